@@ -1,0 +1,59 @@
+# Declaring modules, and building them into programs.
+
+# gorvel_add_module(<Name> SOURCES <file>... [LIBRARIES <library>...] [USES <Module>...] [WINDOWS])
+#
+# Makes the archive module_<Name>. USES names the modules that it looks up while it runs; they come along
+# into every program that has it. A WINDOWS module needs the Windows host and is left out of other builds.
+function(gorvel_add_module name)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "WINDOWS" "" "SOURCES;LIBRARIES;USES")
+    if(arg_WINDOWS AND NOT WIN32)
+        return()
+    endif()
+    add_library(module_${name} STATIC ${arg_SOURCES})
+    target_link_libraries(module_${name} PUBLIC gorvel_api ${arg_LIBRARIES})
+    # The body of an object is untyped memory: one word may be read as an integer, a float or two samples.
+    target_compile_options(module_${name} PRIVATE -fno-strict-aliasing)
+    set_target_properties(module_${name} PROPERTIES GORVEL_USES "${arg_USES}")
+    if(arg_WINDOWS)
+        target_link_libraries(module_${name} PUBLIC gorvel_win32_api)
+    endif()
+endfunction()
+
+# gorvel_link_modules(<program> [ALL | <Module>...])
+#
+# Builds modules into a program, in the order of GORVEL_MODULES. Every program that links the core needs this.
+function(gorvel_link_modules program)
+    set(wanted ${ARGN})
+    foreach(name IN LISTS ARGN)
+        if(TARGET module_${name})
+            get_target_property(used module_${name} GORVEL_USES)
+            list(APPEND wanted ${used})
+        elseif(NOT name STREQUAL "ALL")
+            message(FATAL_ERROR "${program}: this build has no module ${name}")
+        endif()
+    endforeach()
+
+    set(declarations "")
+    set(tables "")
+    foreach(name IN LISTS GORVEL_MODULES)
+        if(TARGET module_${name} AND (name IN_LIST wanted OR "ALL" IN_LIST wanted))
+            string(APPEND declarations "extern \"C\" const gorvel::BuiltinFunctionTable* gorvelTableOf${name}();\n")
+            string(APPEND tables "        gorvelTableOf${name}(),\n")
+            target_link_libraries(${program} PRIVATE module_${name})
+        endif()
+    endforeach()
+
+    set(source ${CMAKE_CURRENT_BINARY_DIR}/${program}_modules.cpp)
+    configure_file(${PROJECT_SOURCE_DIR}/core/modules/builtin_tables.cpp.in ${source} @ONLY)
+    target_sources(${program} PRIVATE ${source})
+    target_link_libraries(${program} PRIVATE gorvel_core)
+endfunction()
+
+# Adds those subdirectories of the current one that are named after a module of this build.
+function(gorvel_add_module_subdirectories)
+    foreach(name IN LISTS GORVEL_MODULES)
+        if(TARGET module_${name} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/CMakeLists.txt)
+            add_subdirectory(${name})
+        endif()
+    endforeach()
+endfunction()

@@ -1,0 +1,20 @@
+// Binding primitives to the functions of modules, by name and by number.
+#pragma once
+
+#include <cstdint>
+
+#include "gorvel/oop.h"
+
+namespace gorvel::core {
+
+// Calls the function that the first literal of the new method names.
+void callNamedPrimitive();
+// Calls the function that the current primitive index is bound to.
+void callNumberedBinding();
+void ffiCalloutPrim();
+
+// Makes a method look its named primitive up again. Ignores every other object.
+void forgetBindingOf(Oop object);
+void forgetExternalBindings();
+
+}  // namespace gorvel::core
