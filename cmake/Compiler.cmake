@@ -11,6 +11,20 @@ foreach(language C CXX)
          -fsanitize=address,undefined -fno-sanitize-recover=all")
 endforeach()
 
+find_program(GORVEL_CCACHE ccache)
+if(GORVEL_CCACHE)
+    # Paths are made relative, so that several checkouts share their results.
+    foreach(language C CXX)
+        set(CMAKE_${language}_COMPILER_LAUNCHER
+            env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1 ${GORVEL_CCACHE})
+    endforeach()
+endif()
+
+option(GORVEL_FUZZ_COVERAGE "Instrument all code, so that the fuzzers see which paths an input takes" OFF)
+if(GORVEL_FUZZ_COVERAGE)
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # Every build computes the same floats.
 add_compile_options(-msse2 -mfpmath=sse -ffp-contract=off)
 

@@ -7,6 +7,7 @@
 function(gorvel_add_module name)
     cmake_parse_arguments(PARSE_ARGV 1 arg "WINDOWS" "" "SOURCES;LIBRARIES;USES")
     if(arg_WINDOWS AND NOT WIN32)
+        set_property(GLOBAL APPEND PROPERTY GORVEL_MODULES_LEFT_OUT ${name})
         return()
     endif()
     add_library(module_${name} STATIC ${arg_SOURCES})
@@ -49,10 +50,12 @@ function(gorvel_link_modules program)
     target_link_libraries(${program} PRIVATE gorvel_core)
 endfunction()
 
-# Adds those subdirectories of the current one that are named after a module of this build.
+# Adds those subdirectories of the current one that are named after a module. That includes the modules which
+# this build leaves out, since Linux programs test and measure the Windows modules from outside.
 function(gorvel_add_module_subdirectories)
+    file(GLOB lists CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} */CMakeLists.txt)
     foreach(name IN LISTS GORVEL_MODULES)
-        if(TARGET module_${name} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/CMakeLists.txt)
+        if(${name}/CMakeLists.txt IN_LIST lists)
             add_subdirectory(${name})
         endif()
     endforeach()

@@ -1,19 +1,187 @@
-# Declaring tests.
+# Declaring tests, system tests, fuzz targets and benchmarks. CONTRIBUTING.md shows each in use.
+#
+# Every function here may be called in every preset, and does nothing in those where its program does not
+# belong. They have these arguments in common:
+#
+#   SOURCES <file>...
+#   MODULES <Module>...      the modules to build in
+#   LIBRARIES <library>...   further targets to link
+#   ORACLES <package>...     Linux libraries to compare with, by their pkg-config names
+#   STANDALONE               link neither the core nor the test host
 
 enable_testing()
+include(GoogleTest)
 
 # Built from source, so that every preset has it.
 set(GORVEL_GOOGLETEST_DIR /usr/src/googletest CACHE PATH "The sources of GoogleTest")
 set(INSTALL_GTEST OFF)
 add_subdirectory(${GORVEL_GOOGLETEST_DIR} googletest EXCLUDE_FROM_ALL SYSTEM)
 
-# gorvel_add_test(<name> SOURCES <file>... [MODULES <Module>...] [LIBRARIES <library>...])
-#
-# A GoogleTest program on the real core, with the given modules built in.
-function(gorvel_add_test name)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;MODULES;LIBRARIES")
+# Test names begin with this, so that one run of CTest can hold every preset.
+cmake_path(GET PROJECT_BINARY_DIR FILENAME GORVEL_BUILD_NAME)
+
+if(CMAKE_BUILD_TYPE STREQUAL "Sanitize")
+    set(GORVEL_SANITIZE ON)
+elseif(NOT CMAKE_CROSSCOMPILING)
+    set(GORVEL_NATIVE ON)
+endif()
+
+# In seconds. Limits only end what hangs, so they leave room for a busy machine.
+set(GORVEL_CASE_TIME_LIMIT 300)
+set(GORVEL_PROGRAM_TIME_LIMIT 600)
+
+# Makes the program that the caller's parsed arguments describe, unless this build lacks one of its modules.
+function(_gorvel_add_program name)
+    get_property(leftOut GLOBAL PROPERTY GORVEL_MODULES_LEFT_OUT)
+    foreach(module IN LISTS arg_MODULES)
+        if(module IN_LIST leftOut)
+            return()
+        endif()
+    endforeach()
+    if(arg_UNPARSED_ARGUMENTS)
+        message(FATAL_ERROR "${name}: unknown arguments ${arg_UNPARSED_ARGUMENTS}")
+    endif()
+
     add_executable(${name} ${arg_SOURCES})
-    target_link_libraries(${name} PRIVATE gorvel_test_support ${arg_LIBRARIES} gmock gtest_main)
-    gorvel_link_modules(${name} ${arg_MODULES})
-    add_test(NAME ${name} COMMAND ${name})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PRIVATE gorvel_api gorvel_test_utilities ${arg_LIBRARIES})
+    if(NOT arg_STANDALONE)
+        target_link_libraries(${name} PRIVATE gorvel_test_support)
+        gorvel_link_modules(${name} ${arg_MODULES})
+    endif()
+
+    if(arg_ORACLES AND NOT CMAKE_CROSSCOMPILING)
+        find_package(PkgConfig REQUIRED QUIET)
+        foreach(package IN LISTS arg_ORACLES)
+            pkg_check_modules(oracle_${package} REQUIRED QUIET IMPORTED_TARGET ${package})
+            target_link_libraries(${name} PRIVATE PkgConfig::oracle_${package})
+        endforeach()
+    endif()
+endfunction()
+
+# Tells CTest of a GoogleTest program: case by case, but whole under Wine, where a process is slow to start.
+function(_gorvel_register_tests name)
+    if(WIN32)
+        set(properties TIMEOUT ${GORVEL_PROGRAM_TIME_LIMIT})
+    else()
+        set(properties TIMEOUT ${GORVEL_CASE_TIME_LIMIT})
+    endif()
+    if(arg_LOCK)
+        list(APPEND properties RESOURCE_LOCK ${arg_LOCK})
+    endif()
+
+    if(WIN32)
+        add_test(NAME ${GORVEL_BUILD_NAME}.${name} COMMAND ${name})
+        set_tests_properties(${GORVEL_BUILD_NAME}.${name} PROPERTIES ${properties})
+    else()
+        gtest_discover_tests(${name} TEST_PREFIX ${GORVEL_BUILD_NAME}.${name}. NO_PRETTY_VALUES
+                             DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${GORVEL_CASE_TIME_LIMIT}
+                             PROPERTIES ${properties})
+    endif()
+endfunction()
+
+# gorvel_add_test(<name> ... [ORACLE_SOURCES <file>...] [LINUX | WINDOWS] [LOCK <resource>])
+#
+# A GoogleTest program, in every preset that has tests unless LINUX or WINDOWS says otherwise. Only sanitize and
+# native have oracles: the others leave out the ORACLE_SOURCES or, when none are named, the whole program.
+# Tests that name the same LOCK never run at the same time.
+function(gorvel_add_test name)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "STANDALONE;LINUX;WINDOWS" "LOCK"
+                          "SOURCES;MODULES;LIBRARIES;ORACLES;ORACLE_SOURCES")
+    if((arg_LINUX AND WIN32) OR (arg_WINDOWS AND NOT WIN32))
+        return()
+    elseif(NOT CMAKE_CROSSCOMPILING)
+        list(APPEND arg_SOURCES ${arg_ORACLE_SOURCES})
+    elseif(NOT arg_SOURCES OR (arg_ORACLES AND NOT arg_ORACLE_SOURCES))
+        return()
+    endif()
+
+    _gorvel_add_program(${name})
+    if(TARGET ${name})
+        target_link_libraries(${name} PRIVATE gmock gtest_main)
+        _gorvel_register_tests(${name})
+    endif()
+endfunction()
+
+# gorvel_add_system_test(<name> ... [LOCK <resource>])
+#
+# A GoogleTest program of the native preset that runs the programs of the win64 preset under Wine. It has no
+# core of its own.
+function(gorvel_add_system_test name)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "LOCK" "SOURCES;LIBRARIES;ORACLES")
+    if(NOT GORVEL_NATIVE)
+        return()
+    endif()
+    set(arg_STANDALONE ON)
+    _gorvel_add_program(${name})
+    target_link_libraries(${name} PRIVATE gorvel_system_test_main)
+    _gorvel_register_tests(${name})
+endfunction()
+
+# gorvel_add_windows_program(<name> SOURCES <file>... [LIBRARIES <library>...] [DLL])
+#
+# A program or DLL of the win64 preset for system tests and benchmarks, which find it with
+# windowsProgram("<name>.exe") or windowsProgram("<name>.dll").
+function(gorvel_add_windows_program name)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "DLL" "" "SOURCES;LIBRARIES")
+    if(NOT WIN32)
+        return()
+    elseif(arg_DLL)
+        add_library(${name} SHARED ${arg_SOURCES})
+    else()
+        add_executable(${name} ${arg_SOURCES})
+    endif()
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PRIVATE gorvel_api ${arg_LIBRARIES})
+    set_target_properties(${name} PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/programs)
+endfunction()
+
+# gorvel_add_fuzzer(<name> ... [CORPUS <directory>] [RUNS <count>] [OPTIONS <libFuzzer option>...])
+#
+# A libFuzzer program of the sanitize preset. Its test replays the files in CORPUS (by default corpus/) and goes
+# on from a fixed seed for RUNS inputs. scripts/fuzz runs it in earnest.
+function(gorvel_add_fuzzer name)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "STANDALONE" "CORPUS;RUNS" "SOURCES;MODULES;LIBRARIES;ORACLES;OPTIONS")
+    if(NOT GORVEL_SANITIZE)
+        return()
+    endif()
+    if(NOT arg_CORPUS)
+        set(arg_CORPUS corpus)
+    endif()
+    if(NOT DEFINED arg_RUNS)
+        set(arg_RUNS 1000)
+    endif()
+
+    set(directory ${PROJECT_BINARY_DIR}/fuzzers)
+    _gorvel_add_program(${name})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${directory})
+
+    # The corpus is given file by file, since libFuzzer would write into a directory.
+    set(options -timeout=60 -artifact_prefix=${directory}/${name}- ${arg_OPTIONS})
+    file(GLOB seeds CONFIGURE_DEPENDS LIST_DIRECTORIES false ${arg_CORPUS}/*)
+    if(seeds)
+        list(JOIN seeds "," seeds)
+        list(APPEND options -seed_inputs=${seeds})
+    endif()
+    list(JOIN options "\n" lines)
+    file(WRITE ${directory}/${name}.options "${lines}\n")
+
+    add_test(NAME ${GORVEL_BUILD_NAME}.${name} COMMAND ${name} -seed=1 -runs=${arg_RUNS} ${options})
+    set_tests_properties(${GORVEL_BUILD_NAME}.${name} PROPERTIES TIMEOUT ${GORVEL_PROGRAM_TIME_LIMIT})
+endfunction()
+
+# gorvel_add_benchmark(<name> ...)
+#
+# A program of the native preset on the harness in bench/harness/. scripts/bench runs them all.
+function(gorvel_add_benchmark name)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "STANDALONE" "" "SOURCES;MODULES;LIBRARIES;ORACLES")
+    if(NOT GORVEL_NATIVE)
+        return()
+    endif()
+    _gorvel_add_program(${name})
+    target_link_libraries(${name} PRIVATE gorvel_bench_harness)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/benchmarks)
+    set_property(GLOBAL APPEND PROPERTY GORVEL_BENCHMARKS ${name})
 endfunction()
