@@ -29,6 +29,9 @@ uint32_t loadImageFile(host::ImageFileHandle file, uint64_t heapSize, uint64_t o
 // False until loadImageFile has returned: before that there is no stack to look at.
 bool isImageLoaded();
 
+// Writes the heap as it stands to the file that the host names. A failure leaves the old file as it was.
+bool saveImageFile();
+
 // The snapshot primitive: the running image gets false for an answer, and the saved one true.
 void snapshotImage(bool setsFileType);
 

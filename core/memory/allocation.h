@@ -40,6 +40,10 @@ inline bool hasRoomFor(uint32_t bytes) {
 // The slow path of every allocation: afterwards a chunk of that size can be taken, or the program has ended.
 void makeRoomFor(uint64_t bytes);
 
+// While this is set, makeRoomFor calls it in place of the collection that is due, and a newly loaded image
+// finds one due at every allocation. Tests use it to move all objects as often as they may move.
+inline void (*substituteCollection)() = nullptr;
+
 inline Address takeChunk(uint32_t bytes) {
     const Address chunk = heap.freeBlock;
     const Address rest = chunk + bytes;

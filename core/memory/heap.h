@@ -102,9 +102,12 @@ enum class WellKnown {
 
 inline Oop wellKnown(WellKnown which) { return fieldOf(heap.wellKnownObjects, which); }
 
+// The class with compact index i is element i - 1.
+inline std::span<const Oop> compactClasses() { return referencesOf(wellKnown(WellKnown::CompactClasses)); }
+
 inline Oop classOfObjectBody(Oop object) {
     const uint32_t compactIndex = compactIndexOfHeader(headerOf(object));
-    if (compactIndex == 0) return classWordOf(object) & ~HeaderTypeBits;
+    if (compactIndex == 0) return classInClassWord(object);
     return fieldOf(wellKnown(WellKnown::CompactClasses), size_t{compactIndex} - 1);
 }
 

@@ -50,7 +50,8 @@ constexpr uint32_t SizeBits = 0xFC;  // in bytes, base header included; 0 when a
 constexpr uint32_t FormatShift = 8;
 constexpr uint32_t FormatBits = 0xFU << FormatShift;
 constexpr uint32_t CompactClassShift = 12;
-constexpr uint32_t CompactClassBits = 0x1FU << CompactClassShift;
+constexpr uint32_t MaxCompactIndex = 31;
+constexpr uint32_t CompactClassBits = MaxCompactIndex << CompactClassShift;
 constexpr uint32_t HashShift = 17;
 constexpr uint32_t HashBits = 0xFFFU << HashShift;
 constexpr uint32_t RootBit = 1U << 30;  // the object is in the remembered set
@@ -73,6 +74,8 @@ enum class Format : uint32_t {
 constexpr uint32_t UnusedBytesBits = 0x3;
 
 constexpr HeaderType headerTypeOf(uint32_t word) { return static_cast<HeaderType>(word & HeaderTypeBits); }
+constexpr bool isFreeWord(uint32_t word) { return headerTypeOf(word) == HeaderTypeFree; }
+constexpr uint32_t sizeOfFreeWord(uint32_t word) { return word & ~HeaderTypeBits; }
 constexpr Format formatOfHeader(uint32_t header) {
     return static_cast<Format>((header & FormatBits) >> FormatShift);
 }
@@ -87,6 +90,12 @@ constexpr bool isByteFormat(Format format) { return format >= Format::Bytes; }
 constexpr Format baseFormat(Format format) {
     return isByteFormat(format) ? static_cast<Format>(static_cast<uint32_t>(format) & ~UnusedBytesBits)
                                 : format;
+}
+
+// The type that goes with the other bits of a base header.
+constexpr HeaderType impliedHeaderType(uint32_t header) {
+    if ((header & SizeBits) == 0) return HeaderTypeBig;
+    return (header & CompactClassBits) != 0 ? HeaderTypeShort : HeaderTypeClass;
 }
 
 // The bytes that precede the base header in a chunk that has this word among its header words.
@@ -105,11 +114,15 @@ inline Format formatOf(Oop object) { return formatOfHeader(headerOf(object)); }
 inline uint32_t identityHashOf(Oop object) { return (headerOf(object) & HashBits) >> HashShift; }
 inline uint32_t extraHeaderBytes(Oop object) { return extraBytesOfHeader(headerOf(object)); }
 
-// The size of the base header and the fields.
-inline uint32_t chunkByteSize(Oop object) {
-    const uint32_t size = headerOf(object) & SizeBits;
+inline bool hasClassWord(Oop object) { return headerTypeOf(headerOf(object)) != HeaderTypeShort; }
+inline Oop classInClassWord(Oop object) { return classWordOf(object) & ~HeaderTypeBits; }
+
+// The size of the base header and the fields. The collector passes the header, which it may keep elsewhere.
+inline uint32_t chunkByteSize(Oop object, uint32_t header) {
+    const uint32_t size = header & SizeBits;
     return size != 0 ? size : sizeWordOf(object) & ~HeaderTypeBits;
 }
+inline uint32_t chunkByteSize(Oop object) { return chunkByteSize(object, headerOf(object)); }
 
 inline uint32_t pointerSlotCount(Oop object) { return chunkByteSize(object) / WordSize - 1; }
 
@@ -172,6 +185,12 @@ private:
     uint32_t word_;
 };
 
+// Whether ClassFormatWord finds a format word to read.
+inline bool hasFormatWord(Oop oop) {
+    return isPointers(oop) && pointerSlotCount(oop) > static_cast<uint32_t>(ClassField::Format) &&
+           isSmallInteger(fieldOf(oop, ClassField::Format));
+}
+
 // ---- Stack chunks
 
 enum class StackChunkField { StackPointer, Growth, TrimSlack, FirstSlot };
@@ -198,11 +217,13 @@ inline uint32_t liveFieldsOfStackChunk(Oop chunk, uint32_t fieldCount) {
 }
 
 // The fields that hold references, weak ones included.
-inline uint32_t referenceFieldCount(Oop object) {
-    const uint32_t header = headerOf(object);
+inline uint32_t referenceFieldCount(Oop object, uint32_t header) {
     if (!isPointerFormat(formatOfHeader(header))) return 0;
-    const uint32_t count = pointerSlotCount(object);
+    const uint32_t count = chunkByteSize(object, header) / WordSize - 1;
     return isStackChunkHeader(header) ? liveFieldsOfStackChunk(object, count) : count;
 }
+inline uint32_t referenceFieldCount(Oop object) { return referenceFieldCount(object, headerOf(object)); }
+
+inline std::span<Oop> referencesOf(Oop object) { return {fieldsOf(object), referenceFieldCount(object)}; }
 
 }  // namespace gorvel::core
