@@ -5,6 +5,7 @@
 # Displays and sockets are chosen afresh, so other checkouts are not disturbed.
 
 bed=$root/build/wine
+shell='C:\windows\system32\cmd.exe'
 export WINEPREFIX=$bed/prefix WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES='mscoree,mshtml,winemenubuilder.exe='
 
 # windowsPath <path>: drive Z: is the machine's root.
@@ -92,10 +93,20 @@ startSound() {
 startWine() {
     [[ -f $bed/booted ]] && return
     detached wineserver -p || true
-    detached wine cmd /c exit || die "Wine does not start; see $bed/servers.log"
+    detached wine "$shell" /c exit || die "Wine does not start; see $bed/servers.log"
     # The machine's own serial lines have now been given the names after COM16.
     find "$WINEPREFIX/dosdevices" -maxdepth 1 -lname '/dev/*' -delete
     touch "$bed/booted"
+}
+
+# Wine closes its desktop a second after the last program that uses it, and a program that starts just then loses
+# its windows. A shell that waits for ever on its input keeps the desktop open.
+startDesktop() {
+    isRunning desktop && return
+    rm -f "$bed/silence"
+    mkfifo "$bed/silence"
+    startServer desktop sh -c 'exec wine "$0" /k <>"$1"' "$shell" "$bed/silence"
+    detached wine rundll32 user32,GetDesktopWindow
 }
 
 stopWine() {
@@ -117,6 +128,8 @@ stopServers() {
 }
 
 leaveServers() {
+    trap '' HUP INT TERM
+    kill $(jobs -p) 2>/dev/null || true
     flock "$control"
     flock -u "$users"
     if flock -n "$users"; then stopServers; fi
@@ -137,8 +150,11 @@ withServers() {
     fi
     flock -s "$users"
     trap leaveServers EXIT
+    trap 'exit 130' HUP INT TERM
     makePrefix
     for start in $starts; do $start; done
     flock -u "$control"
-    "$@" {control}>&- {users}>&-
+    # The shell heeds a signal at once only while it waits for a job in the background.
+    env --default-signal=INT,QUIT "$@" <&0 {control}>&- {users}>&- &
+    wait $!
 }
