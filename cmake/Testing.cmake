@@ -172,6 +172,10 @@ function(gorvel_add_fuzzer name)
     set_tests_properties(${GORVEL_BUILD_NAME}.${name} PROPERTIES TIMEOUT ${GORVEL_PROGRAM_TIME_LIMIT})
 endfunction()
 
+add_custom_target(benchmarks)
+file(GENERATE OUTPUT benchmarks.txt
+     CONTENT "$<JOIN:$<TARGET_PROPERTY:benchmarks,MANUALLY_ADDED_DEPENDENCIES>,\n>\n")
+
 # gorvel_add_benchmark(<name> ...)
 #
 # A program of the native preset on the harness in bench/harness/. scripts/bench runs them all.
@@ -181,7 +185,7 @@ function(gorvel_add_benchmark name)
         return()
     endif()
     _gorvel_add_program(${name})
-    target_link_libraries(${name} PRIVATE gorvel_bench_harness)
+    target_link_libraries(${name} PRIVATE gorvel_bench_main)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/benchmarks)
-    set_property(GLOBAL APPEND PROPERTY GORVEL_BENCHMARKS ${name})
+    add_dependencies(benchmarks ${name})
 endfunction()
