@@ -1,0 +1,143 @@
+#include "win32/display.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdlib>
+#include <optional>
+#include <utility>
+
+#include "core/host.h"
+#include "core/image/image_file.h"
+#include "core/primitives/display.h"
+#include "gorvel/win32/output.h"
+#include "gorvel/win32/resource.h"
+#include "gorvel/win32/window.h"
+#include "win32/device_bitmap.h"
+#include "win32/ending.h"
+#include "win32/preferences.h"
+#include "win32/system_calls.h"
+
+namespace gorvel::host {
+namespace {
+
+struct Display {
+    GdiObject<HPALETTE> palette;
+    // What the next transfer may change.
+    GdiObject<HRGN> updateRegion{CreateRectRgn(0, 0, 1, 1)};
+    // Its bounds, while the paint handler waits for the core to come back with the whole screen.
+    std::optional<RECT> areaToRepaint;
+} display;
+
+HPALETTE screenPalette() {
+    if (display.palette) return display.palette.get();
+    struct {
+        WORD version = 0x300;
+        WORD size = PaletteSize;
+        std::array<PALETTEENTRY, PaletteSize> entries;
+    } logical;
+    std::ranges::transform(paletteColours(), logical.entries.begin(), [](RGBQUAD colour) {
+        return PALETTEENTRY{colour.rgbRed, colour.rgbGreen, colour.rgbBlue, 0};
+    });
+    display.palette.reset(CreatePalette(reinterpret_cast<const LOGPALETTE*>(&logical)));
+    return display.palette.get();
+}
+
+// An image that defers its updates itself has gathered them already.
+bool leavesDrawingToPaintHandler() { return preferences.defersUpdates && !core::deferDisplayUpdates; }
+
+bool transfer(HDC context, POINT corner, const BitmapHeader& header, const uint32_t* bits) {
+    const auto width = static_cast<DWORD>(header.header.biWidth);
+    const auto height = static_cast<DWORD>(std::abs(header.header.biHeight));
+    return systemCalls.setDIBitsToDevice(context, corner.x, corner.y, width, height, 0, 0, 0, height, bits,
+                                         header.get(), DIB_RGB_COLORS) > 0;
+}
+
+// For drivers that refuse a large or top-down bitmap.
+bool transferRows(HDC context, const Bitmap& bitmap, const RECT& area, BitmapHeader header) {
+    const int32_t pixelsPerWord = 32 / header.header.biBitCount;
+    const LONG left = area.left - area.left % pixelsPerWord;
+    header.header.biHeight = 1;
+    for (LONG y = area.top; y < area.bottom; ++y) {
+        const auto words = wordsOfRow(bitmap, y, area.left, area.right);
+        header.header.biWidth = static_cast<LONG>(words.size()) * pixelsPerWord;
+        if (!transfer(context, {left, y}, header, words.data())) return false;
+    }
+    return true;
+}
+
+// The whole bitmap is handed over in one call; the update region limits the work.
+bool drawArea(const Bitmap& bitmap, const RECT& area) {
+    const auto header = bitmapHeader(bitmap.width, -bitmap.height, std::abs(bitmap.depth));
+    if (!header) fatalMessageBox("Aborting Gorvel!!!!\nColor depth %d not supported", std::abs(bitmap.depth));
+
+    const WindowContext context{stWindow};
+    if (!context) {
+        logLastSystemError("ioShowDisplayBits: GetDC() failed");
+        return false;
+    }
+    SelectPalette(context.get(), screenPalette(), FALSE);
+    RealizePalette(context.get());
+    SelectClipRgn(context.get(), display.updateRegion.get());
+    const InDeviceOrder order{bitmap, area};
+    const bool isDrawn = transfer(context.get(), {0, 0}, *header, bitmap.bits.data()) ||
+                         transferRows(context.get(), bitmap, area, *header);
+    SelectClipRgn(context.get(), nullptr);
+    if (isDrawn) return true;
+
+    logLastSystemError("SetDIBitsToDevice failed");
+    printFormatted("width=%d,height=%d,bits=%" PRIXPTR ",dc=%" PRIXPTR "\n", bitmap.width, bitmap.height,
+                   reinterpret_cast<uintptr_t>(bitmap.bits.data()),
+                   reinterpret_cast<uintptr_t>(context.get()));
+    return true;
+}
+
+}  // namespace
+
+void paintWindow(HWND window) {
+    GetUpdateRgn(window, display.updateRegion.get(), FALSE);
+    PAINTSTRUCT paint{};
+    BeginPaint(window, &paint);
+    EndPaint(window, &paint);
+    if (IsRectEmpty(&paint.rcPaint) || !core::isImageLoaded() || isEnding) return;
+
+    display.areaToRepaint = paint.rcPaint;
+    core::repaintScreen();
+    // The core does not come back if it has no screen, or if the screen is a module's surface.
+    display.areaToRepaint.reset();
+}
+
+void deletePalette() { display.palette.reset(); }
+
+bool ioShowDisplayBits(const Bitmap& bitmap, int32_t left, int32_t right, int32_t top, int32_t bottom) {
+    if (!stWindow) return false;
+    if (right < left || bottom < top) return true;
+
+    RECT area{left, top, right, bottom};
+    if (display.areaToRepaint) {
+        area = *std::exchange(display.areaToRepaint, std::nullopt);
+    } else if (leavesDrawingToPaintHandler()) {
+        InvalidateRect(stWindow, &area, FALSE);
+        return true;
+    } else {
+        SetRectRgn(display.updateRegion.get(), left, top, right, bottom);
+    }
+
+    const RECT whole{0, 0, bitmap.width, bitmap.height};
+    return !IntersectRect(&area, &area, &whole) || drawArea(bitmap, area);
+}
+
+void ioFlushDisplay() {
+    if (stWindow && leavesDrawingToPaintHandler()) UpdateWindow(stWindow);
+}
+
+int32_t ioDisplayBitsPerPixel() {
+    const WindowContext context{stWindow};
+    return context ? GetDeviceCaps(context.get(), BITSPIXEL) * GetDeviceCaps(context.get(), PLANES) : 0;
+}
+
+bool ioSupportsDepth(int32_t depth) {
+    constexpr std::array Depths{1, 4, 8, 16, 32, -8, -16, -32};
+    return std::ranges::find(Depths, depth) != Depths.end();
+}
+
+}  // namespace gorvel::host
