@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 // X(name, first code, number of codes, length, stack effect, operand that adds to the effect, flow)

@@ -8,17 +8,17 @@
 
 namespace gorvel::core {
 
-enum class MethodField { Header, Bytecodes, FirstLiteral = 3 };
+enum class MethodField { Header, Bytecodes, Unused, FirstLiteral };
 enum class ClosureField { Method, FirstCopiedValue };
 enum class BoxField { Value };
 enum class FrameHandleField { Process, Position, Method, Next, HomeMarker, Count };
-enum class MessageField { Selector, Arguments, LookupClass };
+enum class MessageField { Selector, Arguments, LookupClass, Count };
 enum class MethodDictionaryField { Tally, Methods, FirstSelector };
 enum class AssociationField { Key, Value };
 enum class CharacterField { Code };
 
 enum class SchedulerField { ProcessLists, ActiveProcess };
-enum class ListField { First, Last };
+enum class ListField { First, Last, Count };
 enum class SemaphoreField { First, Last, ExcessSignals };
 enum class ProcessField {
     NextLink,
@@ -38,6 +38,7 @@ constexpr uint32_t NamedPrimitiveIndex = 117;
 class MethodHeaderWord {
 public:
     explicit MethodHeaderWord(Oop method) : word_(fieldOf(method, MethodField::Header)) {}
+    explicit MethodHeaderWord(const Oop* fields) : word_(fields[static_cast<size_t>(MethodField::Header)]) {}
 
     // The stack room that an activation needs above its arguments, its frame link included.
     uint32_t frameBytes() const { return word_ & 0x3FC; }
@@ -50,6 +51,12 @@ private:
 };
 
 inline Oop bytecodesOf(Oop method) { return fieldOf(method, MethodField::Bytecodes); }
+
+// Whether a primitive may take this for a method. Its bytecodes are trusted all the same.
+inline bool isMethodShaped(Oop oop) {
+    return hasFields(oop, MethodField::Unused) && isSmallInteger(fieldOf(oop, MethodField::Header)) &&
+           isBytes(bytecodesOf(oop));
+}
 
 // A frame, from the bottom up:
 //

@@ -137,6 +137,7 @@ inline uint32_t slotOrByteCount(Oop object) {
 }
 
 inline bool isPointers(Oop oop) { return !isSmallInteger(oop) && isPointerFormat(formatOf(oop)); }
+inline bool isIndexable(Oop oop) { return !isSmallInteger(oop) && isIndexableFormat(formatOf(oop)); }
 inline bool isBytes(Oop oop) { return !isSmallInteger(oop) && isByteFormat(formatOf(oop)); }
 inline bool isWords(Oop oop) { return !isSmallInteger(oop) && formatOf(oop) == Format::Words; }
 inline bool isWordsOrBytes(Oop oop) {
@@ -225,5 +226,10 @@ inline uint32_t referenceFieldCount(Oop object, uint32_t header) {
 inline uint32_t referenceFieldCount(Oop object) { return referenceFieldCount(object, headerOf(object)); }
 
 inline std::span<Oop> referencesOf(Oop object) { return {fieldsOf(object), referenceFieldCount(object)}; }
+
+// Whether this is a pointer object with at least that many fields.
+inline bool hasFields(Oop oop, FieldIndex auto count) {
+    return isPointers(oop) && referenceFieldCount(oop) >= static_cast<uint32_t>(count);
+}
 
 }  // namespace gorvel::core

@@ -1,8 +1,6 @@
 // Binding primitives to the functions of modules, by name and by number.
 #pragma once
 
-#include <cstdint>
-
 #include "gorvel/oop.h"
 
 namespace gorvel::core {
@@ -16,5 +14,7 @@ void ffiCalloutPrim();
 // Makes a method look its named primitive up again. Ignores every other object.
 void forgetBindingOf(Oop object);
 void forgetExternalBindings();
+// The foreign-call function outlasts that, but not the unloading of a module.
+void forgetCallout();
 
 }  // namespace gorvel::core

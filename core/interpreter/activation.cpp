@@ -1,0 +1,59 @@
+#include "core/interpreter/activation.h"
+
+#include <algorithm>
+
+#include "core/interpreter/interrupts.h"
+#include "core/interpreter/local_registers.h"
+#include "core/memory/allocation.h"
+#include "core/memory/remembered_set.h"
+#include "core/primitives/dispatch.h"
+
+namespace gorvel::core {
+namespace {
+
+// Doubling keeps the cost of deep recursion linear. When the heap cannot afford it, the least will do.
+uint32_t capacityForReplacement(uint32_t neededBytes) {
+    const Oop chunk = registers.activeStackChunk;
+    const Oop growth = fieldOf(chunk, StackChunkField::Growth);
+    const uint32_t spare = isSmallInteger(growth) ? std::max(untagInteger(growth), 0) : 0;
+    const uint32_t least = slotNumber(chunk, registers.stackPointer) + neededBytes / WordSize + spare + 1;
+    const uint32_t doubled = 2 * slotNumber(chunk, registers.stackLimit);
+    if (doubled <= least) return least;
+
+    const uint64_t bytes = uint64_t{doubled} * WordSize + BigObjectSize + heap.lowSpaceThreshold;
+    return freeBytes() >= bytes || ensureFreeSpace(bytes) ? doubled : least;
+}
+
+}  // namespace
+
+void growStackChunk(uint32_t neededBytes) {
+    const uint32_t capacity = capacityForReplacement(neededBytes);
+    const Oop chunk = newInstanceWithFill(wellKnown(WellKnown::StackChunkClass), capacity, false, 0);
+
+    // The old chunk may be a remembered root for a while yet, so its stack pointer has to be true as well.
+    saveActiveRegisters();
+    const Oop oldChunk = registers.activeStackChunk;
+    std::copy_n(fieldsOf(oldChunk), referenceFieldCount(oldChunk), fieldsOf(chunk));
+    storeField(registers.activeProcess, ProcessField::StackChunk, chunk);
+    loadActiveRegisters(registers.activeProcess);
+}
+
+void ensureStackRoom(uint32_t slots) {
+    const uint32_t bytes = slots * WordSize;
+    if (registers.stackPointer + bytes >= registers.stackLimit) growStackChunk(bytes);
+}
+
+void activateNewMethod() {
+    ensureStackRoom(MethodHeaderWord{registers.newMethod}.frameBytes() / WordSize);
+    auto local = LocalRegisters::load();
+    local.enter(registers.newMethod);
+    local.store();
+}
+
+void executeNewMethod() {
+    if (registers.primitiveIndex != 0 && dispatchPrimitive()) return;
+    activateNewMethod();
+    if (countDown()) serviceInterrupts();
+}
+
+}  // namespace gorvel::core

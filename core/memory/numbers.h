@@ -1,0 +1,66 @@
+// The objects that stand for machine numbers: Floats, and integers of up to 64 bits.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+
+#include "core/memory/allocation.h"
+
+namespace gorvel::core {
+
+constexpr uint32_t FloatByteSize = WordSize + sizeof(double);
+constexpr uint32_t PointByteSize = 3 * WordSize;
+
+inline bool isFloat(Oop oop) { return isInstanceOf(oop, WellKnown::FloatClass); }
+
+// A Float holds its high word first.
+inline double doubleOfFloat(Oop object) {
+    uint64_t words = 0;
+    std::memcpy(&words, fieldsOf(object), sizeof words);
+    return std::bit_cast<double>(std::rotl(words, 32));
+}
+
+// For a caller that has seen to the room.
+[[gnu::always_inline]] inline Oop placeFloat(double value) {
+    const Oop object = placeSmallInstance(wellKnown(WellKnown::FloatClass), FloatByteSize);
+    const uint64_t words = std::rotl(std::bit_cast<uint64_t>(value), 32);
+    std::memcpy(fieldsOf(object), &words, sizeof words);
+    return object;
+}
+
+// These may collect. An integer becomes a SmallInteger if it can, else a large integer of 4 or 8 bytes.
+Oop newFloatObject(double value);
+Oop newPoint(Oop x, Oop y);
+Oop unsigned64ToOop(uint64_t value);
+Oop signed64ToOop(int64_t value);
+
+inline Oop unsigned32ToOop(uint32_t value) {
+    return value <= MaxSmallInteger ? tagInteger(static_cast<int32_t>(value)) : unsigned64ToOop(value);
+}
+
+// A Float or a SmallInteger.
+[[gnu::always_inline]] inline std::optional<double> asDouble(Oop oop) {
+    if (isSmallInteger(oop)) return untagInteger(oop);
+    if (isFloat(oop)) return doubleOfFloat(oop);
+    return std::nullopt;
+}
+
+// A SmallInteger that is not negative, or a LargePositiveInteger of exactly four bytes.
+[[gnu::always_inline]] inline std::optional<uint32_t> asUnsigned32(Oop oop) {
+    if (isSmallInteger(oop)) [[likely]] {
+        if (untagInteger(oop) >= 0) return untagInteger(oop);
+    } else if (isInstanceOf(oop, WellKnown::LargePositiveIntegerClass) && bodyByteSize(oop) == WordSize) {
+        return fieldOf(oop, 0);
+    }
+    return std::nullopt;
+}
+
+// A SmallInteger, or a large integer of exactly four bytes. A magnitude that is too great wraps round.
+std::optional<int32_t> asSigned32(Oop oop);
+// These two take large integers of up to eight bytes.
+std::optional<uint64_t> asUnsigned64(Oop oop);
+std::optional<int64_t> asSigned64(Oop oop);
+
+}  // namespace gorvel::core
