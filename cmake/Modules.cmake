@@ -7,7 +7,6 @@
 function(gorvel_add_module name)
     cmake_parse_arguments(PARSE_ARGV 1 arg "WINDOWS" "" "SOURCES;LIBRARIES;USES")
     if(arg_WINDOWS AND NOT WIN32)
-        set_property(GLOBAL APPEND PROPERTY GORVEL_MODULES_LEFT_OUT ${name})
         return()
     endif()
     add_library(module_${name} STATIC ${arg_SOURCES})

@@ -7,7 +7,7 @@
 #   MODULES <Module>...      the modules to build in
 #   LIBRARIES <library>...   further targets to link
 #   ORACLES <package>...     Linux libraries to compare with, by their pkg-config names
-#   STANDALONE               link neither the core nor the test host
+#   STANDALONE               link neither the core nor a host
 
 enable_testing()
 include(GoogleTest)
@@ -30,14 +30,8 @@ endif()
 set(GORVEL_CASE_TIME_LIMIT 300)
 set(GORVEL_PROGRAM_TIME_LIMIT 600)
 
-# Makes the program that the caller's parsed arguments describe, unless this build lacks one of its modules.
+# Makes the program that the caller's parsed arguments describe.
 function(_gorvel_add_program name)
-    get_property(leftOut GLOBAL PROPERTY GORVEL_MODULES_LEFT_OUT)
-    foreach(module IN LISTS arg_MODULES)
-        if(module IN_LIST leftOut)
-            return()
-        endif()
-    endforeach()
     if(arg_UNPARSED_ARGUMENTS)
         message(FATAL_ERROR "${name}: unknown arguments ${arg_UNPARSED_ARGUMENTS}")
     endif()
@@ -46,7 +40,7 @@ function(_gorvel_add_program name)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PRIVATE gorvel_api gorvel_test_utilities ${arg_LIBRARIES})
     if(NOT arg_STANDALONE)
-        target_link_libraries(${name} PRIVATE gorvel_test_support)
+        target_link_libraries(${name} PRIVATE $<IF:$<BOOL:${WIN32}>,gorvel_win32,gorvel_test_support>)
         gorvel_link_modules(${name} ${arg_MODULES})
     endif()
 
@@ -82,12 +76,16 @@ endfunction()
 
 # gorvel_add_test(<name> ... [ORACLE_SOURCES <file>...] [LINUX | WINDOWS] [LOCK <resource>])
 #
-# A GoogleTest program, in every preset that has tests unless LINUX or WINDOWS says otherwise. Only sanitize and
-# native have oracles: the others leave out the ORACLE_SOURCES or, when none are named, the whole program.
-# Tests that name the same LOCK never run at the same time.
+# A GoogleTest program: on the test host in the three Linux presets or, with WINDOWS, on the Windows host in
+# win64. A STANDALONE one is built in all four unless LINUX or WINDOWS says otherwise. Only sanitize and native
+# have oracles: the others leave out the ORACLE_SOURCES or, when none are named, the whole program. Tests that
+# name the same LOCK never run at the same time.
 function(gorvel_add_test name)
     cmake_parse_arguments(PARSE_ARGV 1 arg "STANDALONE;LINUX;WINDOWS" "LOCK"
                           "SOURCES;MODULES;LIBRARIES;ORACLES;ORACLE_SOURCES")
+    if(NOT arg_STANDALONE AND NOT arg_WINDOWS)
+        set(arg_LINUX ON)
+    endif()
     if((arg_LINUX AND WIN32) OR (arg_WINDOWS AND NOT WIN32))
         return()
     elseif(NOT CMAKE_CROSSCOMPILING)
@@ -97,10 +95,8 @@ function(gorvel_add_test name)
     endif()
 
     _gorvel_add_program(${name})
-    if(TARGET ${name})
-        target_link_libraries(${name} PRIVATE gmock gtest_main)
-        _gorvel_register_tests(${name})
-    endif()
+    target_link_libraries(${name} PRIVATE gmock gtest_main)
+    _gorvel_register_tests(${name})
 endfunction()
 
 # gorvel_add_system_test(<name> ... [LOCK <resource>])

@@ -112,8 +112,9 @@ startDesktop() {
 stopWine() {
     rm -f "$bed/booted"
     [[ -d $WINEPREFIX ]] || return 0
-    wineserver -k || true
-    wineserver -w
+    # Given a signal, -k does not stay to poll, which is slower than waiting.
+    wineserver -k2 || return 0
+    timeout 30 wineserver -w || wineserver -k9 || true
 }
 
 stopServers() {
