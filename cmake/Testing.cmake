@@ -53,6 +53,22 @@ function(_gorvel_add_program name)
     endif()
 endfunction()
 
+# Reading GoogleTest's headers is nearly half the cost of a test file, so Linux builds do it once. The result
+# holds this checkout's paths, so it stays out of ccache.
+file(CONFIGURE OUTPUT empty.cpp CONTENT "")
+add_library(gorvel_test_headers OBJECT EXCLUDE_FROM_ALL ${PROJECT_BINARY_DIR}/empty.cpp)
+target_link_libraries(gorvel_test_headers PRIVATE gorvel_warnings gmock)
+target_precompile_headers(gorvel_test_headers PRIVATE <gmock/gmock.h> <filesystem>)
+set_target_properties(gorvel_test_headers PROPERTIES CXX_COMPILER_LAUNCHER "")
+
+function(_gorvel_use_test_headers name)
+    if(NOT WIN32)
+        target_precompile_headers(${name} REUSE_FROM gorvel_test_headers)
+        # GCC reads the headers afresh for a program whose options differ.
+        target_compile_options(${name} PRIVATE -Wno-error=invalid-pch)
+    endif()
+endfunction()
+
 # Tells CTest of a GoogleTest program: case by case, but whole under Wine, where a process is slow to start.
 function(_gorvel_register_tests name)
     if(WIN32)
@@ -96,6 +112,7 @@ function(gorvel_add_test name)
 
     _gorvel_add_program(${name})
     target_link_libraries(${name} PRIVATE gmock gtest_main)
+    _gorvel_use_test_headers(${name})
     _gorvel_register_tests(${name})
 endfunction()
 
@@ -111,6 +128,7 @@ function(gorvel_add_system_test name)
     set(arg_STANDALONE ON)
     _gorvel_add_program(${name})
     target_link_libraries(${name} PRIVATE gorvel_system_test_main)
+    _gorvel_use_test_headers(${name})
     _gorvel_register_tests(${name})
 endfunction()
 
