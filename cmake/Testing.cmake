@@ -40,7 +40,7 @@ function(_gorvel_add_program name)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PRIVATE gorvel_api gorvel_test_utilities ${arg_LIBRARIES})
     if(NOT arg_STANDALONE)
-        target_link_libraries(${name} PRIVATE $<IF:$<BOOL:${WIN32}>,gorvel_win32,gorvel_test_support>)
+        target_link_libraries(${name} PRIVATE gorvel_test_support)
         gorvel_link_modules(${name} ${arg_MODULES})
     endif()
 

@@ -26,8 +26,8 @@ public:
     static bool collectsAtEveryAllocation() { return GetParam() == Collection::AtEveryAllocation; }
 };
 
-inline std::string collectionName(const testing::TestParamInfo<Collection>& info) {
-    return info.param == Collection::WhenDue ? "Plainly" : "Collecting";
+inline std::ostream& operator<<(std::ostream& out, Collection collection) {
+    return out << (collection == Collection::WhenDue ? "Plainly" : "Collecting");
 }
 
 }  // namespace gorvel::test
@@ -37,7 +37,7 @@ inline std::string collectionName(const testing::TestParamInfo<Collection>& info
     INSTANTIATE_TEST_SUITE_P(, Fixture,                                                        \
                              ::testing::Values(::gorvel::test::Collection::WhenDue,            \
                                                ::gorvel::test::Collection::AtEveryAllocation), \
-                             ::gorvel::test::collectionName)
+                             ::testing::PrintToStringParamName())
 
 // Declares a fixture that needs nothing of its own.
 #define GORVEL_MODULE_SUITE(Fixture, module)      \
