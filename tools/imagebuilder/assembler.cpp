@@ -72,7 +72,7 @@ Assembler::Assembler(const std::vector<std::string>& arguments)
 
 void Assembler::changeDepth(int change) {
     expect(depth() + change >= 0, "more is popped than was pushed");
-    stack_.resize(static_cast<size_t>(slotsUpToLink_ + depth() + change));
+    stack_.resize(static_cast<size_t>(std::ssize(stack_) + change));
     greatestDepth_ = std::max(greatestDepth_, depth());
 }
 

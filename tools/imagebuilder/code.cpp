@@ -222,11 +222,11 @@ Expr Expr::orElse(const Expr& alternative) const {
 Expr Expr::orStop() const { return orElse(stop(failure)); }
 
 Expr Expr::shortCircuit(bool decisive, const Expr& other) const {
-    return jumpingCondition([decisive, left = branchOn(*this), right = branchOn(other)](
-                                Generator& out, bool value, const std::string& label) {
+    return jumpingCondition([decisive, left = use(*this), right = use(other)](Generator& out, bool value,
+                                                                              const std::string& label) {
         const std::string skip = out.newLabel();
-        left(out, decisive, value == decisive ? label : skip);
-        right(out, value, label);
+        out.emitBranch(left, decisive, value == decisive ? label : skip);
+        out.emitBranch(right, value, label);
         out.code.label(skip);
     });
 }

@@ -1,6 +1,7 @@
 // Structured code and the kernel, run on the real core.
 #include <gmock/gmock.h>
 
+#include "core/interpreter/interrupts.h"
 #include "tests/support/program_test.h"
 #include "tests/support/utilities/files.h"
 
@@ -115,6 +116,30 @@ TEST_P(Programs, ProcessesShareTheOneTimer) {
         forRange(1, 3, [&](Expr) { done.send("wait"); });
     });
     EXPECT_EQ(results, (Literals{1100, 1200, 1300}));
+}
+
+TEST_P(Programs, WaitForExternalSemaphores) {
+    image.addExternalSemaphore();
+    const ExternalSemaphore ready = image.addExternalSemaphore();
+    hostState.input.whenPolled = [&] {
+        if (!hostState.input.waitedMicroseconds.empty()) core::queueSemaphoreSignal(ready.index);
+    };
+    EXPECT_EQ(reportOf([&] { report(Expr{ready.semaphore}.send("wait").is(ready.semaphore)); }),
+              Literals{true});
+}
+
+TEST_P(Programs, CallAssembledMethods) {
+    Assembler addToBox{{"amount"}};
+    addToBox.load({"self", 1, 0}).load("amount").send("+").store({"self", 1, 0}).returnTop();
+
+    Assembler sum;
+    sum.push(0).makeBox().name("total").push(addToBox.method()).load("total").makeClosure(1).name("add");
+    sum.label("again").load("self").push(0).send(">").jumpIfFalse("done");
+    sum.load("add").load("self").send("value:").pop();
+    sum.load("self").push(1).send("-").popInto("self").jump("again");
+    sum.label("done").load({"total", 0}).returnTop();
+    image.define("Integer", "sumUpTo", sum);
+    EXPECT_EQ(reportOf([] { report(Expr{100}.send("sumUpTo")); }), Literals{5050});
 }
 
 TEST_P(Programs, ResumeFromTheirSnapshot) {
