@@ -83,7 +83,7 @@ bool ensureFreeSpace(uint64_t bytes) {
     return freeBytes() >= bytes + FullCollectionMargin;
 }
 
-void makeRoomFor(uint64_t bytes) {
+[[gnu::noinline]] void makeRoomFor(uint64_t bytes) {
     if (heap.allocationCount >= heap.allocationsBetweenGCs)
         substituteCollection != nullptr ? substituteCollection() : collectYoung();
 
@@ -105,13 +105,13 @@ Oop newSmallInstanceFilled(Oop aClass, uint32_t byteSize, uint32_t fill) {
     return object;
 }
 
-Oop newInstance(Oop aClass, uint32_t count) {
+[[gnu::flatten]] Oop newInstance(Oop aClass, uint32_t count) {
     const Oop object = newUnfilledInstance(aClass, count);
     fillFields(object, isPointerFormat(formatOf(object)) ? heap.nilObject : 0);
     return object;
 }
 
-Oop newInstanceWithFill(Oop aClass, uint32_t count, bool shouldFill, uint32_t fill) {
+[[gnu::flatten]] Oop newInstanceWithFill(Oop aClass, uint32_t count, bool shouldFill, uint32_t fill) {
     const Oop object = newUnfilledInstance(aClass, count);
     if (shouldFill) fillFields(object, fill);
     return object;

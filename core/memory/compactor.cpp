@@ -59,12 +59,10 @@ Address compactPass(Address compStart) {
     const Address compEnd = forwardObjectsFrom(compStart);
     remapAllPointers(heap.youngStart, {compStart, compEnd});
     const Address gap = slideObjects({compStart, compEnd});
-    if (compEnd == heap.freeBlock) {
+    if (compEnd == heap.freeBlock)
         placeFreeBlock(gap);
-    } else {
+    else
         wordAt(gap) = (compEnd - gap) | HeaderTypeFree;
-        placeFreeBlock(heap.freeBlock);
-    }
     return gap;
 }
 

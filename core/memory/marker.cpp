@@ -24,6 +24,8 @@ constexpr Address EndOfTrace = ThroughClassWord;
 // Beyond this, looking through the set would take longer than walking the few objects that fill the space.
 constexpr uint32_t LargestNotedSpace = 4 << 20;
 
+constexpr uint32_t PrefetchDistance = 1024;
+
 // Kept from one collection to the next for the sake of its memory.
 AddressSet survivorAddresses;
 
@@ -76,6 +78,9 @@ private:
 
     // Marks an object, and answers where its scan begins: at the header, if it has no field to trace.
     Address enter(Oop object) {
+        // Objects that refer to each other were mostly made together.
+        __builtin_prefetch(pointerTo(object - PrefetchDistance));
+        __builtin_prefetch(pointerTo(object + PrefetchDistance));
         const uint32_t header = headerOf(object);
         const uint32_t fields = formatOfHeader(header) == Format::Weak ? strongFieldsOfWeak(object, header)
                                                                        : referenceFieldCount(object, header);

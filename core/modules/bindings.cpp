@@ -134,8 +134,7 @@ void forgetBindingOf(Oop object) {
 }
 
 void forgetExternalBindings() {
-    for (Oop object = firstLiveObject(); object != 0; object = objectFollowing(object))
-        forgetBindingOf(object);
+    forEachObject([](Oop object) { forgetBindingOf(object); });
     flushMethodCache();
     flushIndexedAccessCache();
     bindings = {.callout = bindings.callout};

@@ -26,6 +26,7 @@ struct Exit {
 struct HostMemory {
     // Neither a reservation nor growth commits more than this.
     uint64_t limit = host::MaxHeapReservation;
+    uint64_t mostCommitted = 0;
 };
 
 struct HostFiles {

@@ -39,6 +39,8 @@ bool commit(uint64_t bytes) {
     if (size > uncommittedBytes()) return false;
     if (mprotect(reservation.end(), static_cast<size_t>(size), PROT_READ | PROT_WRITE) != 0) return false;
     reservation.committed += size;
+    test::hostState.memory.mostCommitted =
+        std::max(test::hostState.memory.mostCommitted, reservation.committed);
     return true;
 }
 
