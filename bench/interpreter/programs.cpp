@@ -33,7 +33,7 @@ void sieve(Image& image) {
         static constexpr int Size = 8190;
         const Variable flags = newObject("Array", Size);
         Variable count = 0;
-        forRange(1, 1000, [&](Expr) {
+        forRange(1, 400, [&](Expr) {
             count = 0;
             forRange(1, Size, [&](Expr i) { flags.atPut(i, true); });
             forRange(2, Size, [&](Expr i) {
@@ -52,7 +52,7 @@ void sieve(Image& image) {
 }
 
 void matrixProduct(Image& image) {
-    static constexpr int Size = 250;
+    static constexpr int Size = 100;
     image.define("UndefinedObject", "newMatrix", [] {
         const Variable matrix = newObject("Array", Size);
         forRange(1, Size, [&](Expr i) {
@@ -62,7 +62,7 @@ void matrixProduct(Image& image) {
         });
         answer(matrix);
     });
-    defineRun(image, [](Expr self) {
+    image.define("UndefinedObject", "multiply", [](Expr self) {
         const Variable a = self.send("newMatrix");
         const Variable b = self.send("newMatrix");
         const Variable product = self.send("newMatrix");
@@ -75,6 +75,11 @@ void matrixProduct(Image& image) {
             });
         });
         answer(product.at(Size).at(Size));
+    });
+    defineRun(image, [](Expr self) {
+        Variable total = 0;
+        forRange(1, 10, [&](Expr) { total += self.send("multiply"); });
+        answer(total);
     });
 }
 

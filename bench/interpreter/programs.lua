@@ -19,7 +19,7 @@ end
 
 function programs.sieve()
   local size, flags, count = 8190, {}, 0
-  for _ = 1, 1000 do
+  for _ = 1, 400 do
     count = 0
     for i = 1, size do flags[i] = true end
     for i = 2, size do
@@ -36,8 +36,8 @@ function programs.sieve()
   return count
 end
 
-function programs.matrixProduct()
-  local size = 250
+local function multiply()
+  local size = 100
   local function newMatrix()
     local matrix = {}
     for i = 1, size do
@@ -57,6 +57,12 @@ function programs.matrixProduct()
     end
   end
   return product[size][size]
+end
+
+function programs.matrixProduct()
+  local total = 0
+  for _ = 1, 10 do total = total + multiply() end
+  return total
 end
 
 function programs.binaryTrees()

@@ -19,6 +19,7 @@ struct Addition {
     static Oop onIntegers(Oop a, Oop b) {
         int32_t sum = 0;
         if (__builtin_add_overflow(signedWord(a - 1), signedWord(b), &sum)) return 0;
+        if (sum == 0) __builtin_unreachable();  // it is odd, and knowing so spares the caller's test
         return static_cast<Oop>(sum);
     }
     static std::optional<double> onFloats(double a, double b) { return a + b; }

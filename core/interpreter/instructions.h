@@ -55,7 +55,7 @@ GORVEL_INLINE void activate(LocalRegisters& vm, Oop method) {
     callOut(vm, activateNewMethod);
 }
 
-inline void lookUpAndExecute() {
+[[gnu::noinline]] inline void lookUpAndExecute() {
     probeMethodCache(registers.lookupClass);
     executeNewMethod();
 }
@@ -88,7 +88,7 @@ GORVEL_INLINE void send(LocalRegisters& vm, Oop selector, uint32_t argumentCount
 }
 
 // For the sends that stand for an error, which deserve no code in the loop.
-inline void sendWellKnown(WellKnown selector, uint32_t argumentCount) {
+[[gnu::noinline]] inline void sendWellKnown(WellKnown selector, uint32_t argumentCount) {
     registers.messageSelector = wellKnown(selector);
     registers.argumentCount = argumentCount;
     registers.lookupClass = registers.receiverClass = classOfObject(stackItem(argumentCount));
@@ -260,7 +260,7 @@ GORVEL_INLINE void wrapSlots(LocalRegisters& vm, WellKnown aClass, uint32_t coun
     vm.replace(count, object);
 }
 
-inline void makeBigClosure(uint32_t copiedCount) {
+[[gnu::noinline]] inline void makeBigClosure(uint32_t copiedCount) {
     const Oop closure = newInstanceWithFill(wellKnown(WellKnown::ClosureClass), copiedCount, false, 0);
     dropItems(copiedCount);
     std::copy_n(&stackItem(0), copiedCount + 1, fieldsOf(closure));
@@ -294,7 +294,7 @@ GORVEL_INLINE void returnReceiver(LocalRegisters& vm, size_t methodSlotDepth) {
                vm.slot(methodSlotDepth + FrameLinkSlots + vm.methodHeader().argumentCount()));
 }
 
-inline void returnNonLocal() {
+[[gnu::noinline]] inline void returnNonLocal() {
     std::swap(stackItem(0), stackItem(1));
     if (!unwindToFrame()) sendWellKnown(WellKnown::CannotReturnSelector, 1);
 }
@@ -391,7 +391,7 @@ GORVEL_INLINE bool tryComparison(LocalRegisters& vm) {
     return b && concludeComparison(vm, Comparison::holds(*a, *b));
 }
 
-inline void replaceOperandsByLargeWord(uint32_t word) {
+[[gnu::noinline]] inline void replaceOperandsByLargeWord(uint32_t word) {
     const Oop result = unsigned32ToOop(word);
     dropItems(1);
     stackItem(0) = result;

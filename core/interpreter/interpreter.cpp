@@ -44,7 +44,7 @@ GORVEL_INLINE bool run(LocalRegisters& vm) {
     DISPATCH;
 // clang-format on
 
-void runBytecodes() {
+[[gnu::flatten]] void runBytecodes() {
     static const void* const bytecodeHandlerTable[] = {EVERY_CODE(HANDLER_ADDRESS)};
     auto vm = LocalRegisters::load();
     DISPATCH;
