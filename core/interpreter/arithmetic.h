@@ -5,7 +5,7 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
+#include <type_traits>
 
 #include "gorvel/oop.h"
 
@@ -22,7 +22,7 @@ struct Addition {
         if (sum == 0) __builtin_unreachable();  // it is odd, and knowing so spares the caller's test
         return static_cast<Oop>(sum);
     }
-    static std::optional<double> onFloats(double a, double b) { return a + b; }
+    static double onFloats(double a, double b) { return a + b; }
 };
 
 struct Subtraction {
@@ -31,7 +31,7 @@ struct Subtraction {
         if (__builtin_sub_overflow(signedWord(a), signedWord(b), &difference)) return 0;
         return static_cast<Oop>(difference) | 1;
     }
-    static std::optional<double> onFloats(double a, double b) { return a - b; }
+    static double onFloats(double a, double b) { return a - b; }
 };
 
 struct Multiplication {
@@ -40,7 +40,7 @@ struct Multiplication {
         if (__builtin_mul_overflow(signedWord(a - 1), untagInteger(b), &product)) return 0;
         return static_cast<Oop>(product) | 1;
     }
-    static std::optional<double> onFloats(double a, double b) { return a * b; }
+    static double onFloats(double a, double b) { return a * b; }
 };
 
 // Integers divide only without a remainder.
@@ -49,10 +49,13 @@ struct Division {
         if (b == tagInteger(0) || untagInteger(a) % untagInteger(b) != 0) return 0;
         return smallIntegerOrNone(untagInteger(a) / untagInteger(b));
     }
-    static std::optional<double> onFloats(double a, double b) {
-        return b != 0.0 ? std::optional{a / b} : std::nullopt;
-    }
+    static double onFloats(double a, double b) { return a / b; }
 };
+
+template <class Operation>
+constexpr bool takesFloatArgument(double argument) {
+    return !std::is_same_v<Operation, Division> || argument != 0.0;
+}
 
 struct TruncatedQuotient {
     static Oop onIntegers(Oop a, Oop b) {
@@ -99,12 +102,9 @@ struct Not {
     static bool holds(auto a, auto b) { return !Comparison::holds(a, b); }
 };
 
-// Shifts left by a positive count. Nothing when a set bit would be lost on the left, or the count exceeds 31.
-constexpr std::optional<uint32_t> shiftExactly(uint32_t word, int32_t count) {
-    if (count < -31 || count > 31) return std::nullopt;
-    if (count < 0) return word >> -count;
-    if (word << count >> count != word) return std::nullopt;
-    return word << count;
+// A positive count shifts left, and must lose no set bit. Neither direction goes beyond 31 places.
+constexpr bool canShiftExactly(uint32_t word, int32_t count) {
+    return count >= -31 && count <= 31 && (count < 0 || word << count >> count == word);
 }
 
 }  // namespace gorvel::core

@@ -63,9 +63,9 @@ inline Oop readElement(const IndexedPart& part, uint32_t index) {
         return true;
     }
     if (part.kind == ElementKind::Word) {
-        const auto word = asUnsigned32(value);
-        if (word) part.word(index) = *word;
-        return word.has_value();
+        if (!isUnsigned32(value)) return false;
+        part.word(index) = wordOfUnsigned32(value);
+        return true;
     }
     const Oop code = part.kind == ElementKind::Character ? codeOfCharacter(value) : value;
     if (!isByteValue(code)) return false;

@@ -24,6 +24,7 @@
 #include "core/interpreter/lookup.h"
 #include "core/interpreter/method_cache.h"
 #include "core/primitives/dispatch.h"
+#include "gorvel/numeric.h"
 
 namespace gorvel::core {
 
@@ -343,6 +344,13 @@ INSTRUCTION(Unknown) {
 
 // ---- Arithmetic
 
+template <auto MakeObject, class Number>
+[[gnu::noinline]] void replaceOperandsBy(Number number) {
+    const Oop result = MakeObject(number);
+    dropItems(1);
+    stackItem(0) = result;
+}
+
 template <class Operation>
 GORVEL_INLINE bool tryOnIntegers(LocalRegisters& vm) {
     if (!areSmallIntegers(vm.slot(1), vm.slot(0))) [[unlikely]]
@@ -358,14 +366,16 @@ template <class Operation>
 GORVEL_INLINE bool tryOnNumbers(LocalRegisters& vm) {
     if (areSmallIntegers(vm.slot(1), vm.slot(0))) [[likely]]
         return tryOnIntegers<Operation>(vm);
-    const auto a = asDouble(vm.slot(1));
-    if (!a) return false;
-    const auto b = asDouble(vm.slot(0));
-    if (!b) return false;
-    const auto result = Operation::onFloats(*a, *b);
-    if (!result) return false;
-    makeRoomForSmallInstance(vm, FloatByteSize);
-    vm.replace(2, placeFloat(*result));
+    if (!isNumber(vm.slot(1)) || !isNumber(vm.slot(0))) [[unlikely]]
+        return false;
+    const double argument = doubleOfNumber(vm.slot(0));
+    if (!takesFloatArgument<Operation>(argument)) [[unlikely]]
+        return false;
+    const double result = Operation::onFloats(doubleOfNumber(vm.slot(1)), argument);
+    if (hasRoomFor(roomForSmallInstance(FloatByteSize))) [[likely]]
+        vm.replace(2, placeFloat(result));
+    else
+        callOut(vm, replaceOperandsBy<newFloatObject, double>, result);
     return true;
 }
 
@@ -385,33 +395,23 @@ template <class Comparison>
 GORVEL_INLINE bool tryComparison(LocalRegisters& vm) {
     if (areSmallIntegers(vm.slot(1), vm.slot(0))) [[likely]]
         return concludeComparison(vm, Comparison::holds(signedWord(vm.slot(1)), signedWord(vm.slot(0))));
-    const auto a = asDouble(vm.slot(1));
-    if (!a) return false;
-    const auto b = asDouble(vm.slot(0));
-    return b && concludeComparison(vm, Comparison::holds(*a, *b));
-}
-
-[[gnu::noinline]] inline void replaceOperandsByLargeWord(uint32_t word) {
-    const Oop result = unsigned32ToOop(word);
-    dropItems(1);
-    stackItem(0) = result;
+    return isNumber(vm.slot(1)) && isNumber(vm.slot(0)) &&
+           concludeComparison(vm, Comparison::holds(doubleOfNumber(vm.slot(1)), doubleOfNumber(vm.slot(0))));
 }
 
 GORVEL_INLINE bool concludeWithWord(LocalRegisters& vm, uint32_t word) {
     if (word <= MaxSmallInteger) [[likely]]
         vm.replace(2, tagInteger(static_cast<int32_t>(word)));
     else
-        callOut(vm, replaceOperandsByLargeWord, word);
+        callOut(vm, replaceOperandsBy<unsigned32ToOop, uint32_t>, word);
     return true;
 }
 
 template <class Operation>
 GORVEL_INLINE bool tryOnBits(LocalRegisters& vm) {
-    const auto a = asUnsigned32(vm.slot(1));
-    if (!a) [[unlikely]]
+    if (!isUnsigned32(vm.slot(1)) || !isUnsigned32(vm.slot(0))) [[unlikely]]
         return false;
-    const auto b = asUnsigned32(vm.slot(0));
-    return b && concludeWithWord(vm, Operation{}(*a, *b));
+    return concludeWithWord(vm, Operation{}(wordOfUnsigned32(vm.slot(1)), wordOfUnsigned32(vm.slot(0))));
 }
 
 SPECIAL(Add) { return tryOnNumbers<Addition>(vm); }
@@ -431,11 +431,11 @@ SPECIAL(BitAnd) { return tryOnBits<std::bit_and<>>(vm); }
 SPECIAL(BitOr) { return tryOnBits<std::bit_or<>>(vm); }
 
 SPECIAL(BitShift) {
-    const auto word = asUnsigned32(vm.slot(1));
-    if (!word || !isSmallInteger(vm.slot(0))) [[unlikely]]
+    if (!isUnsigned32(vm.slot(1)) || !isSmallInteger(vm.slot(0))) [[unlikely]]
         return false;
-    const auto shifted = shiftExactly(*word, untagInteger(vm.slot(0)));
-    return shifted && concludeWithWord(vm, *shifted);
+    const uint32_t word = wordOfUnsigned32(vm.slot(1));
+    const int32_t count = untagInteger(vm.slot(0));
+    return canShiftExactly(word, count) && concludeWithWord(vm, shiftBits(word, count));
 }
 
 // ---- Indexed access
@@ -496,7 +496,7 @@ SPECIAL(PointX) { return tryCoordinate(vm, PointField::X); }
 SPECIAL(PointY) { return tryCoordinate(vm, PointField::Y); }
 
 SPECIAL(MakePoint) {
-    if (!isSmallInteger(vm.slot(1)) && !isFloat(vm.slot(1))) return false;
+    if (!isNumber(vm.slot(1))) return false;
     wrapSlots(vm, WellKnown::PointClass, 2);
     return true;
 }

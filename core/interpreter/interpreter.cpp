@@ -36,7 +36,7 @@ GORVEL_INLINE bool run(LocalRegisters& vm) {
     SIXTEEN_CODES(X, 0x8) SIXTEEN_CODES(X, 0x9) SIXTEEN_CODES(X, 0xA) SIXTEEN_CODES(X, 0xB)                   \
     SIXTEEN_CODES(X, 0xC) SIXTEEN_CODES(X, 0xD) SIXTEEN_CODES(X, 0xE) SIXTEEN_CODES(X, 0xF)
 
-#define DISPATCH goto* bytecodeHandlerTable[vm.nextByte()]
+#define DISPATCH goto* handlers[vm.nextByte()]
 #define HANDLER_ADDRESS(code) &&handler##code,
 #define HANDLER(code)                                                                                         \
     handler##code:                                                                                            \
@@ -46,6 +46,9 @@ GORVEL_INLINE bool run(LocalRegisters& vm) {
 
 [[gnu::flatten]] void runBytecodes() {
     static const void* const bytecodeHandlerTable[] = {EVERY_CODE(HANDLER_ADDRESS)};
+    // Once the compiler has lost track of the table's address, it keeps it in a register.
+    const void* const* handlers = bytecodeHandlerTable;
+    asm("" : "+r"(handlers));
     auto vm = LocalRegisters::load();
     DISPATCH;
 

@@ -53,7 +53,7 @@ std::optional<int32_t> asSigned32(Oop oop) {
 }
 
 std::optional<uint64_t> asUnsigned64(Oop oop) {
-    if (isSmallInteger(oop)) return asUnsigned32(oop);
+    if (isUnsigned32(oop)) return wordOfUnsigned32(oop);
     return magnitudeOf(oop, WellKnown::LargePositiveIntegerClass);
 }
 

@@ -40,22 +40,20 @@ inline Oop unsigned32ToOop(uint32_t value) {
     return value <= MaxSmallInteger ? tagInteger(static_cast<int32_t>(value)) : unsigned64ToOop(value);
 }
 
-// A Float or a SmallInteger.
-[[gnu::always_inline]] inline std::optional<double> asDouble(Oop oop) {
-    if (isSmallInteger(oop)) return untagInteger(oop);
-    if (isFloat(oop)) return doubleOfFloat(oop);
-    return std::nullopt;
-}
+// The loop uses the next two pairs, and a test followed by a conversion compiles better than an optional
+// does.
+
+inline bool isNumber(Oop oop) { return isSmallInteger(oop) || isFloat(oop); }
+inline double doubleOfNumber(Oop oop) { return isSmallInteger(oop) ? untagInteger(oop) : doubleOfFloat(oop); }
 
 // A SmallInteger that is not negative, or a LargePositiveInteger of exactly four bytes.
-[[gnu::always_inline]] inline std::optional<uint32_t> asUnsigned32(Oop oop) {
-    if (isSmallInteger(oop)) [[likely]] {
-        if (untagInteger(oop) >= 0) return untagInteger(oop);
-    } else if (isInstanceOf(oop, WellKnown::LargePositiveIntegerClass) && bodyByteSize(oop) == WordSize) {
-        return fieldOf(oop, 0);
-    }
-    return std::nullopt;
+inline bool isUnsigned32(Oop oop) {
+    if (isSmallInteger(oop)) [[likely]]
+        return untagInteger(oop) >= 0;
+    return isInstanceOf(oop, WellKnown::LargePositiveIntegerClass) && bodyByteSize(oop) == WordSize;
 }
+
+inline uint32_t wordOfUnsigned32(Oop oop) { return isSmallInteger(oop) ? oop >> 1 : fieldOf(oop, 0); }
 
 // A SmallInteger, or a large integer of exactly four bytes. A magnitude that is too great wraps round.
 std::optional<int32_t> asSigned32(Oop oop);

@@ -34,18 +34,22 @@ void primitiveBitwise() {
 }
 
 void primitiveBitShift() {
-    answerInteger(valueOrFail(shiftExactly(unsigned32ValueOf(receiver()), smallValueOf(argument(0)))));
+    const uint32_t word = unsigned32ValueOf(receiver());
+    const int32_t count = smallValueOf(argument(0));
+    if (check(canShiftExactly(word, count))) answerInteger(shiftBits(word, count));
 }
 
 void primitiveMakePoint() {
-    if (check(isSmallInteger(receiver()) || isFloat(receiver()))) answer(newPoint(receiver(), argument(0)));
+    if (check(isNumber(receiver()))) answer(newPoint(receiver(), argument(0)));
 }
 
-double floatOperand(Oop oop) { return valueOrFail(asDouble(oop)); }
+double floatOperand(Oop oop) { return check(isNumber(oop)) ? doubleOfNumber(oop) : 0.0; }
 
 template <class Operation>
 void primitiveFloatArithmetic() {
-    answerFloat(valueOrFail(Operation::onFloats(floatOperand(receiver()), floatOperand(argument(0)))));
+    const double a = floatOperand(receiver());
+    const double b = floatOperand(argument(0));
+    if (check(takesFloatArgument<Operation>(b))) answerFloat(Operation::onFloats(a, b));
 }
 
 template <class Comparison>

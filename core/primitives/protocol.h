@@ -49,7 +49,7 @@ T valueOrFail(std::optional<T> value) {
 
 inline int32_t smallValueOf(Oop oop) { return check(isSmallInteger(oop)) ? untagInteger(oop) : 0; }
 inline double floatContentsOf(Oop oop) { return check(isFloat(oop)) ? doubleOfFloat(oop) : 0.0; }
-inline uint32_t unsigned32ValueOf(Oop oop) { return valueOrFail(asUnsigned32(oop)); }
+inline uint32_t unsigned32ValueOf(Oop oop) { return check(isUnsigned32(oop)) ? wordOfUnsigned32(oop) : 0; }
 inline std::string_view checkedTextOf(Oop oop) {
     return check(isBytes(oop)) ? textOf(oop) : std::string_view{};
 }
