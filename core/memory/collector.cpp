@@ -35,6 +35,14 @@ void growForForwarding(uint32_t blocksWanted) {
         growHeap(uint64_t{blocksWanted - capacity} * sizeof(ForwardingBlock) + ForwardingGrowthMargin);
 }
 
+// The forwarding reserve grows with the number of objects. In a heap that cannot grow, it would otherwise
+// swallow the very bytes that the low-space threshold has kept for the image.
+void keepFree(uint32_t bytes) {
+    if (freeBytes() >= bytes) return;
+    heap.forwardingReserve = heap.memoryLimit - heap.freeBlock - bytes;
+    placeFreeBlock(heap.freeBlock);
+}
+
 // Answers the number of survivors.
 uint32_t reclaim(Generation generation) {
     const Rearrangement rearrangement;
@@ -82,7 +90,9 @@ void collectAll() {
     const int32_t start = host::ioMillisecondClock();
     forgetRememberedObjects();
     heap.youngStart = memoryStart;
+    const uint32_t freeBefore = freeBytes();
     reclaim(Generation::All);
+    keepFree(freeBefore);
     increase(heap.statistics.fullCollections, 1);
     increase(heap.statistics.fullCollectionMilliseconds, millisecondsSince(start));
 
