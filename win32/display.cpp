@@ -75,8 +75,10 @@ bool drawArea(const Bitmap& bitmap, const RECT& area) {
         logLastSystemError("ioShowDisplayBits: GetDC() failed");
         return false;
     }
-    SelectPalette(context.get(), screenPalette(), FALSE);
-    RealizePalette(context.get());
+    if (GetDeviceCaps(context.get(), RASTERCAPS) & RC_PALETTE) {
+        SelectPalette(context.get(), screenPalette(), FALSE);
+        RealizePalette(context.get());
+    }
     SelectClipRgn(context.get(), display.updateRegion.get());
     const InDeviceOrder order{bitmap, area};
     const bool isDrawn = transfer(context.get(), {0, 0}, *header, bitmap.bits.data()) ||
@@ -94,13 +96,14 @@ bool drawArea(const Bitmap& bitmap, const RECT& area) {
 }  // namespace
 
 void paintWindow(HWND window) {
-    GetUpdateRgn(window, display.updateRegion.get(), FALSE);
-    PAINTSTRUCT paint{};
-    BeginPaint(window, &paint);
-    EndPaint(window, &paint);
-    if (IsRectEmpty(&paint.rcPaint) || !core::isImageLoaded() || isEnding) return;
+    // All that BeginPaint and EndPaint would do for us, without their device context and their flush.
+    GetUpdateRgn(window, display.updateRegion.get(), TRUE);
+    ValidateRect(window, nullptr);
+    RECT bounds{};
+    GetRgnBox(display.updateRegion.get(), &bounds);
+    if (IsRectEmpty(&bounds) || !core::isImageLoaded() || isEnding) return;
 
-    display.areaToRepaint = paint.rcPaint;
+    display.areaToRepaint = bounds;
     core::repaintScreen();
     // The core does not come back if it has no screen, or if the screen is a module's surface.
     display.areaToRepaint.reset();

@@ -1,5 +1,6 @@
-// What the host exports under the empty module name, and the services that Windows has no use for.
+// What the program exports by name, and the services that this host does not offer.
 #include "core/host.h"
+#include "core/modules/loader.h"
 #include "core/modules/operations_table.h"
 #include "gorvel/value.h"
 #include "gorvel/win32/output.h"
@@ -31,7 +32,16 @@ const BuiltinFunctionTable* hostFunctionTable() {
     return &table;
 }
 
-bool ioDisablePowerManager(int32_t) { return true; }
+// The core's own named functions are exports of the program file as well.
+extern "C" {
+[[gnu::dllexport]] void moduleUnloaded(const char* name) {
+    core::findFunction<void(const char*)>(__func__, "")(name);
+}
+[[gnu::dllexport]] void primitiveDisablePowerManager() { core::findFunction<void()>(__func__, "")(); }
+[[gnu::dllexport]] void primitiveScreenDepth() { core::findFunction<void()>(__func__, "")(); }
+}
+
+bool ioDisablePowerManager(int32_t) { return false; }
 void ioNoopHook250() {}
 void ioNoopHook251() {}
 void ioNoopHook252() {}

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <set>
 
 #include "core/host.h"
 #include "gorvel/win32/output.h"
@@ -9,6 +10,8 @@
 
 namespace gorvel::host {
 namespace {
+
+std::set<ImageFileHandle> filesBeingWritten;
 
 // One more than the system's handle, so that INVALID_HANDLE_VALUE becomes None.
 ImageFileHandle toImageFile(HANDLE handle) {
@@ -33,15 +36,20 @@ bool userRetriesRead(DWORD read, DWORD wanted) {
 ImageFileHandle imageFileOpen(const char* name, const char* mode) {
     if (!systemPath(name) || std::strchr(mode, 'a')) return ImageFileHandle::None;
     const bool writes = std::strchr(mode, 'w') != nullptr;
-    return toImageFile(CreateFileA(name, writes ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
-                                   writes ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                   writes ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const ImageFileHandle file =
+        toImageFile(CreateFileA(name, writes ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
+                                writes ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                writes ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (writes && file != ImageFileHandle::None) filesBeingWritten.insert(file);
+    return file;
 }
 
 bool imageFileClose(ImageFileHandle file) {
-    // A file that was opened for reading refuses to be cut, and has nothing to lose.
-    const bool isComplete = SetEndOfFile(toSystem(file)) || GetLastError() == ERROR_ACCESS_DENIED;
-    return CloseHandle(toSystem(file)) && isComplete;
+    // A snapshot must be on the disk before it takes the place of the last one.
+    const HANDLE handle = toSystem(file);
+    const bool isComplete =
+        !filesBeingWritten.erase(file) || (SetEndOfFile(handle) && FlushFileBuffers(handle));
+    return CloseHandle(handle) && isComplete;
 }
 
 uint64_t imageFilePosition(ImageFileHandle file) { return movePointer(file, 0, FILE_CURRENT); }
