@@ -57,7 +57,7 @@ Address slideObjects(AddressRange range) {
 
 Address compactPass(Address compStart) {
     const Address compEnd = forwardObjectsFrom(compStart);
-    remapAllPointers(heap.youngStart, {compStart, compEnd});
+    remapAllPointers(heap.youngStart, {compStart, compEnd}, ForwardedFor::Compaction);
     const Address gap = slideObjects({compStart, compEnd});
     if (compEnd == heap.freeBlock)
         placeFreeBlock(gap);

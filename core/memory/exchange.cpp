@@ -86,7 +86,7 @@ void exchangeElements(Oop from, Oop to, ExchangeKind kind) {
 
     const std::span pairs{pointerTo<PairBlocks>(forwardingStart()), pointerSlotCount(from)};
     forwardPairs(wordsOf(from), wordsOf(to), kind, pairs);
-    remapAllPointers(start, range);
+    remapAllPointers(start, range, ForwardedFor::Exchange);
     restoreHeaders(pairs, kind);
     placeFreeBlock(heap.freeBlock);
     flushCachesFrom(start);

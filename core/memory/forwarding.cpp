@@ -21,8 +21,7 @@ bool mayBeForwarded(Oop oop, AddressRange forwarded) {
 }
 
 // Answers the end of the object.
-Address remapObject(Oop object, AddressRange forwarded) {
-    uint32_t& realHeader = realHeaderOf(object);
+Address remapObject(Oop object, uint32_t& realHeader, AddressRange forwarded) {
     const uint32_t header = realHeader;
     Oop highestTarget = 0;
     const auto remapped = [&](Oop referent) {
@@ -41,9 +40,31 @@ Address remapObject(Oop object, AddressRange forwarded) {
     return object + chunkByteSize(object, header);
 }
 
+void remapObjectsIn(AddressRange range, AddressRange forwarded) {
+    for (Address chunk = range.start; chunk < range.end;) {
+        const uint32_t first = wordAt(chunk);
+        const Oop object = chunk + extraBytesOfHeader(first);
+        chunk = isFreeWord(first) ? chunk + sizeOfFreeWord(first)
+                                  : remapObject(object, realHeaderOf(object), forwarded);
+    }
+}
+
+// The blocks tell where each next object is, so the walk never waits for one to be read.
+void remapSlidingObjects(AddressRange forwarded) {
+    ForwardingBlock* block = pointerTo<ForwardingBlock>(forwardingStart());
+    for (Address chunk = forwarded.start; chunk < forwarded.end;) {
+        if (isFreeWord(wordAt(chunk))) {
+            chunk += sizeOfFreeWord(wordAt(chunk));
+            continue;
+        }
+        uint32_t& header = block++->savedHeader;
+        chunk = remapObject(chunk + extraBytesOfHeader(header), header, forwarded);
+    }
+}
+
 }  // namespace
 
-[[gnu::flatten]] void remapAllPointers(Address start, AddressRange forwarded) {
+[[gnu::flatten]] void remapAllPointers(Address start, AddressRange forwarded, ForwardedFor purpose) {
     const Address end = heap.freeBlock;
     runCompilerHook(CompilerHook::RemapRange, start, end);
     if (forwarded.start == forwarded.end) return;
@@ -52,12 +73,11 @@ Address remapObject(Oop object, AddressRange forwarded) {
         if (mayBeForwarded(root, forwarded)) root = followForwarding(root);
     });
     for (const Oop object : rememberedObjects())
-        if (object < start) remapObject(object, forwarded);
-    for (Address chunk = start; chunk < end;) {
-        const uint32_t first = wordAt(chunk);
-        chunk = isFreeWord(first) ? chunk + sizeOfFreeWord(first)
-                                  : remapObject(chunk + extraBytesOfHeader(first), forwarded);
-    }
+        if (object < start) remapObject(object, realHeaderOf(object), forwarded);
+    if (purpose == ForwardedFor::Exchange) return remapObjectsIn({start, end}, forwarded);
+    remapObjectsIn({start, forwarded.start}, forwarded);
+    remapSlidingObjects(forwarded);
+    remapObjectsIn({forwarded.end, end}, forwarded);
 }
 
 }  // namespace gorvel::core

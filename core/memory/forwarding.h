@@ -51,8 +51,13 @@ struct AddressRange {
     bool contains(Address address) const { return address - start < end - start; }
 };
 
+enum class ForwardedFor {
+    Compaction,  // every object of a range, with their blocks in the same order
+    Exchange,
+};
+
 // Replaces the references to forwarded objects, which all lie in `forwarded`, by their targets: in the roots,
 // in the objects from `start` on, and in the remembered objects below. Keeps the write barrier.
-void remapAllPointers(Address start, AddressRange forwarded);
+void remapAllPointers(Address start, AddressRange forwarded, ForwardedFor purpose);
 
 }  // namespace gorvel::core

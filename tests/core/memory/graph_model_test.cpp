@@ -56,6 +56,14 @@ protected:
         if (!fault.empty()) throw std::runtime_error(fault);
     }
 
+    // No allocation may have to collect.
+    void makeRoomForRound() {
+        constexpr uint32_t Room = DefaultHeapRoom / 2;
+        if (freeBytes() >= Room) return;
+        if (!ensureFreeSpace(Room)) throw std::runtime_error("out of room");
+        compare(WeakRule::MayBeCleared);
+    }
+
     void mutate() {
         for (uint32_t steps = below(300); steps > 0; --steps) {
             const uint32_t choice = below(20);
@@ -84,8 +92,6 @@ protected:
         collect(below(2) == 0);
         popGcSafeRef();
         hostState.memory = {};
-        if (!ensureFreeSpace(DefaultHeapRoom / 2)) throw std::runtime_error("no room after the ballast");
-        compare(WeakRule::MayBeCleared);
     }
 
     // Leaves the set overflowed for whatever comes next.
@@ -253,6 +259,7 @@ private:
 TEST_P(RandomGraphs, StayEqualToTheirModel) {
     for (int round = 0; round < 150; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
+        makeRoomForRound();
         mutate();
         if (round % 50 == 25) overflowRememberedSet();
         switch (below(10)) {
