@@ -26,16 +26,21 @@ inline PixelLayout readFormLayout(const Fields& form) {
                                form[FormField::Depth].smallInteger());
 }
 
-// A Form that holds its own pixels, in a word or byte object. Fails, answering an empty Form of depth 32,
-// unless its layout is valid and its bits cover it.
+// A Form whose pixels are in `bits`, a word or byte object. Fails, answering an empty Form of depth 32,
+// unless the layout is valid and the bits cover it.
+inline Form readForm(const PixelLayout& layout, Value bits, BitsSize bitsSize = BitsSize::Exact) {
+    const std::span<uint8_t> bytes = bits.wordsOrBytes();
+    const uint64_t size = bytes.size();
+    require(layout.isValid() &&
+            (bitsSize == BitsSize::Exact ? size == layout.byteSize() : size >= layout.byteSize()));
+    if (failed()) return {{.depth = 32}, {}};
+    return {layout, {reinterpret_cast<uint32_t*>(bytes.data()), bytes.size() / sizeof(uint32_t)}};
+}
+
+// The same for a Form that holds its own pixels.
 inline Form readForm(Value value, BitsSize bitsSize = BitsSize::Exact) {
     const Fields fields = value.fields(static_cast<size_t>(FormField::Count));
-    const Value bits = fields[FormField::Bits];
-    const Form form{readFormLayout(fields), bits.wordsOrBytes<uint32_t>()};
-    const uint64_t size = bits.wordsOrBytes().size();
-    require(form.isValid() &&
-            (bitsSize == BitsSize::Exact ? size == form.byteSize() : size >= form.byteSize()));
-    return failed() ? Form{{.depth = 32}, {}} : form;
+    return readForm(readFormLayout(fields), fields[FormField::Bits], bitsSize);
 }
 
 }  // namespace gorvel
