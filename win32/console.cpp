@@ -1,5 +1,6 @@
 #include "win32/console.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -12,8 +13,10 @@ namespace gorvel::host {
 namespace {
 
 constexpr int ConsoleHeight = 100;
-// More than the control will take.
-constexpr size_t MaxWaitingText = 64 << 10;
+// The control gets slower the more it holds, so the oldest text makes way, and a burst of output is typed in
+// a few large pieces.
+constexpr size_t Capacity = 30'000;
+constexpr DWORD BurstMilliseconds = 100;
 
 constexpr std::string_view Banner =
     "# Debug console\n"
@@ -21,6 +24,7 @@ constexpr std::string_view Banner =
     "# To disable: F2 -> 'debug options' -> 'show console on errors'\n";
 
 std::atomic<HWND> console{nullptr};
+DWORD lastTyped = 0;  // a tick count
 
 // Only the window's thread talks to the control. Any other would have to wait for that thread, which may be
 // waiting for it in turn, so it leaves its text here. Never destroyed: it may do so while the program ends.
@@ -30,15 +34,23 @@ struct WaitingText {
 };
 WaitingText& waiting = *new WaitingText;
 
+void replaceText(size_t start, size_t end, const char* text) {
+    SendMessageA(console, EM_SETSEL, start, static_cast<LPARAM>(end));
+    SendMessageA(console, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text));
+}
+
 void typeIntoConsole(std::string_view text) {
     std::string typed;
     for (const char character : text) {
         if (character == '\n') typed += '\r';
         if (character != '\r' && character != '\0') typed += character;
     }
-    const int end = GetWindowTextLengthA(console);
-    SendMessageA(console, EM_SETSEL, static_cast<WPARAM>(end), end);
-    SendMessageA(console, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(typed.c_str()));
+    if (typed.size() > Capacity) typed.erase(0, typed.size() - Capacity);
+    const auto held = static_cast<size_t>(GetWindowTextLengthA(console));
+    const size_t kept = std::min(held, Capacity - typed.size());
+    if (kept < held) replaceText(0, held - kept, "");
+    replaceText(kept, kept, typed.c_str());
+    lastTyped = GetTickCount();
 }
 
 }  // namespace
@@ -68,9 +80,11 @@ void appendToConsole(std::string_view text) {
     {
         const std::scoped_lock guard{waiting.lock};
         isFirst = waiting.text.empty();
-        waiting.text += text.substr(0, MaxWaitingText - waiting.text.size());
+        waiting.text += text;
+        if (waiting.text.size() > 2 * Capacity) waiting.text.erase(0, waiting.text.size() - Capacity);
     }
-    if (GetWindowThreadProcessId(console, nullptr) == GetCurrentThreadId())
+    if (GetWindowThreadProcessId(console, nullptr) == GetCurrentThreadId() &&
+        GetTickCount() - lastTyped > BurstMilliseconds)
         showWaitingConsoleText();
     else if (isFirst)
         PostMessageA(GetParent(console), ConsoleTextMessage, 0, 0);

@@ -7,7 +7,7 @@
 
 namespace gorvel::host {
 
-// Posted to the main window when another thread has left text for the console.
+// Posted to the main window when text has been left waiting for the console.
 constexpr UINT ConsoleTextMessage = WM_APP;
 
 void createConsole(HWND mainWindow);

@@ -31,8 +31,8 @@ void ioDefineCursor(CursorRows bits, CursorRows mask, int32_t offsetX, int32_t o
         storeRow(&xorPlane[y * bytesPerRow], mask[y] ^ bits[y]);
     }
 
-    const HCURSOR cursor = CreateCursor(GetModuleHandleA(nullptr), -offsetX, -offsetY, width, height,
-                                        andPlane.data(), xorPlane.data());
+    HCURSOR cursor = CreateCursor(GetModuleHandleA(nullptr), -offsetX, -offsetY, width, height,
+                                  andPlane.data(), xorPlane.data());
     if (!cursor) return logLastSystemError("CreateCursor failed");
     // The old cursor cannot be destroyed while it is showing.
     SetCursor(nullptr);

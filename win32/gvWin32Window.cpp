@@ -55,10 +55,10 @@ void registerWindowClass() {
 // Takes the place of the present main window, if there is one. Without a parent, it is a top-level window.
 void createWindowIn(HWND parent) {
     const SIZE size = parent ? screenSize() : SIZE{CW_USEDEFAULT, CW_USEDEFAULT};
-    const HWND created = CreateWindowExA(parent ? 0 : FramedExtendedStyle, ClassName, "Gorvel!",
-                                         parent ? WS_CHILD | WS_CLIPCHILDREN : FramedStyle, 0, 0, size.cx,
-                                         size.cy, parent, nullptr, GetModuleHandleA(nullptr), nullptr);
-    if (const HWND replaced = std::exchange(stWindow, created)) DestroyWindow(replaced);
+    HWND created = CreateWindowExA(parent ? 0 : FramedExtendedStyle, ClassName, "Gorvel!",
+                                   parent ? WS_CHILD | WS_CLIPCHILDREN : FramedStyle, 0, 0, size.cx, size.cy,
+                                   parent, nullptr, GetModuleHandleA(nullptr), nullptr);
+    if (HWND replaced = std::exchange(stWindow, created)) DestroyWindow(replaced);
     if (!stWindow) return;
 
     createConsole(stWindow);

@@ -46,7 +46,7 @@ ImageFileHandle imageFileOpen(const char* name, const char* mode) {
 
 bool imageFileClose(ImageFileHandle file) {
     // A snapshot must be on the disk before it takes the place of the last one.
-    const HANDLE handle = toSystem(file);
+    HANDLE handle = toSystem(file);
     const bool isComplete =
         !filesBeingWritten.erase(file) || (SetEndOfFile(handle) && FlushFileBuffers(handle));
     return CloseHandle(handle) && isComplete;

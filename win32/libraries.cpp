@@ -16,7 +16,7 @@ void* ioLoadLibrary(const char* path) {
 
     // The loader tries many names, and a file that is no library is not worth a box.
     const UINT errorMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-    const HMODULE library = LoadLibraryA(exactPath.c_str());
+    HMODULE library = LoadLibraryA(exactPath.c_str());
     SetErrorMode(errorMode);
     return library;
 }

@@ -47,10 +47,10 @@ int showMessageBox(HWND owner, UINT style, const char* title, const std::string&
 }  // namespace
 
 // The text that a variadic function has been asked for.
-#define GORVEL_FORMAT_VALUES(text, format)                 \
-    va_list values;                                        \
-    va_start(values, format);                              \
-    const std::string text = formatValues(format, values); \
+#define GORVEL_FORMAT_VALUES(text, format)           \
+    va_list values;                                  \
+    va_start(values, format);                        \
+    std::string text = formatValues(format, values); \
     va_end(values)
 
 std::string formatText(const char* format, ...) {

@@ -76,14 +76,14 @@ void appendPopup(HMENU menu, const char* text, HMENU popup) {
 }
 
 void appendSubmenu(HMENU menu, const char* text, std::initializer_list<Entry> entries) {
-    const HMENU submenu = CreatePopupMenu();
+    HMENU submenu = CreatePopupMenu();
     appendEntries(submenu, entries);
     appendPopup(menu, text, submenu);
 }
 
 HMENU buildMenu() {
     using enum MenuItem;
-    const HMENU menu = CreatePopupMenu();
+    HMENU menu = CreatePopupMenu();
     AppendMenuA(menu, MF_STRING | MF_DISABLED, 0, "[Gorvel VM Preferences]");
     appendEntries(menu, {Separator});
     appendSubmenu(menu, "Mouse Mapping",
@@ -142,7 +142,7 @@ void createPreferenceMenu() {
     if (preferenceMenu) DestroyMenu(preferenceMenu);
     preferenceMenu = buildMenu();
     // A browser's child has no system menu; there, F2 is the only way in.
-    if (const HMENU systemMenu = GetSystemMenu(stWindow, FALSE)) {
+    if (HMENU systemMenu = GetSystemMenu(stWindow, FALSE)) {
         appendEntries(systemMenu, {Separator});
         appendPopup(systemMenu, "&VM Preferences", preferenceMenu);
     }

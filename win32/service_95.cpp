@@ -35,7 +35,7 @@ bool registerBroadcast() {
     constexpr char Name[] = "GorvelBroadcastNotification";
     const RegistryKey key = openRegistryKey(HKEY_LOCAL_MACHINE, RunKey, KEY_READ | KEY_WRITE);
     if (!succeeds(key, "RegOpenKey failed")) return false;
-    hasValue(key, Name);
+    hasValue(key, Name);  // an earlier value is replaced; only one that cannot be read is worth a word
     return writeCommand(key, Name, registeredProgramPath() + " -broadcast95");
 }
 

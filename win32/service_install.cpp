@@ -62,7 +62,7 @@ bool startWithSystem(const std::string& name) {
 }
 
 bool startNamedService(const std::string& name) {
-    const HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+    HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
     const bool hasStarted = withService(name, "StartService failed",
                                         [](SC_HANDLE service) { return StartServiceA(service, 0, nullptr); });
     SetCursor(previous);

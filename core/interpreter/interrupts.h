@@ -11,8 +11,9 @@ inline std::atomic<int32_t> interruptCheckCounter{0};
 // The user has typed the interrupt key.
 inline std::atomic<bool> interruptPending{false};
 
-// The initial values are those that hold after an image has been loaded.
-struct Interrupts {
+// The initial values are those that hold after an image has been loaded. The alignment is stated because
+// 32-bit MinGW would raise it only in the files that store whole vectors, and the linker keeps just one copy.
+struct alignas(16) Interrupts {
     int32_t interruptCheckReload = 1000;
     int32_t lastServiceTick = 0;
     int32_t nextPollTick = 0;

@@ -102,12 +102,26 @@ TEST_F(Preferences, OutputOfAnyThreadReachesTheLogTheConsoleAndStandardOutput) {
     EXPECT_EQ(readTextFile(installation / "my log.txt"),
               "earlier\r\n100% first\r\nanother thread at 99.5%\r\nwaiting\r\n");
 
+    ASSERT_TRUE(eventually([&] { return consoleOf(process).text.ends_with("waiting\n"); }));
     const Window console = consoleOf(process);
     EXPECT_TRUE(console.visible);
     EXPECT_EQ(console.text,
               "# Debug console\n# To close: F2 -> 'debug options' -> 'show output console'\n"
               "# To disable: F2 -> 'debug options' -> 'show console on errors'\n" +
                   printed);
+}
+
+TEST_F(Preferences, AFloodOfOutputLeavesItsEndInTheConsole) {
+    remove(preferencesFile());
+    saveImage([] {
+        forRange(1, 20'000, [](Expr number) { show("line", number); });
+        awaitStep();
+    });
+    auto process = start();
+    process.waitForLine("waiting");
+    EXPECT_TRUE(
+        eventually([&] { return consoleOf(process).text.ends_with("line 19999\nline 20000\nwaiting\n"); }));
+    EXPECT_THAT(consoleOf(process).text, Not(HasSubstr("line 1\n")));
 }
 
 }  // namespace

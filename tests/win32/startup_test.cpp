@@ -122,6 +122,16 @@ TEST_F(StartUp, ATruncatedImageEndsWithAMessage) {
     EXPECT_EQ(outcome.status, -1);
 }
 
+TEST_F(StartUp, AnImageLargerThanAnyHeapEndsWithABoxAndAMessage) {
+    saveImage([] {});
+    resize_file(installation / "test.image", 1 << 30);
+    auto process = start();
+    EXPECT_THAT(answerBox(process, "Gorvel Error:", "OK"),
+                HasSubstr("Unable to allocate memory (1077940224 bytes requested)"));
+    EXPECT_EQ(process.wait(), -1);
+    EXPECT_THAT(process.output(), HasSubstr("Failed to allocate memory for the heap"));
+}
+
 TEST_F(StartUp, ASnapshotResumesWithItsWindowSizeUnderItsNewName) {
     saveImage(
         [] {
