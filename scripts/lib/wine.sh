@@ -47,6 +47,8 @@ registrySettings() {
     printf '%s\n' REGEDIT4 '[HKEY_LOCAL_MACHINE\Software\Wine\Ports]'
     for port in {1..16}; do printf '"COM%d"="%s"\n' "$port" "$bed/ports/com$port"; done
     printf '%s\n' '[HKEY_CURRENT_USER\Software\Wine\WineDbg]' '"ShowCrashDialog"=dword:00000000'
+    # With no window manager, taking down Wine's stand-in for a notification area costs every headless run 2 s.
+    printf '%s\n' '[HKEY_CURRENT_USER\Software\Wine\X11 Driver]' '"ShowSystray"="N"'
 }
 
 makePrefix() {
