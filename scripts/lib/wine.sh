@@ -83,8 +83,10 @@ startSound() {
         local directory
         directory=$(mktemp -d /tmp/gorvel-sound.XXXXXX)
         ln -sfn "$directory" "$bed/sound"
+        # A sink that may rewind runs two seconds ahead, and its monitor misses the start of each sound.
         startServer sound env "HOME=$directory" "XDG_RUNTIME_DIR=$directory" DBUS_SESSION_BUS_ADDRESS=none: \
-            pulseaudio -n --exit-idle-time=-1 --use-pid-file=no -L "module-null-sink sink_name=speakers" \
+            pulseaudio -n --exit-idle-time=-1 --use-pid-file=no --disable-shm \
+            -L "module-null-sink sink_name=speakers norewinds=1" \
             -L "module-native-protocol-unix socket=$directory/socket auth-anonymous=1"
         waitUntil test -S "$directory/socket"
     fi
