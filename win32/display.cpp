@@ -26,6 +26,7 @@ struct Display {
     GdiObject<HRGN> updateRegion{CreateRectRgn(0, 0, 1, 1)};
     // Its bounds, while the paint handler waits for the core to come back with the whole screen.
     std::optional<RECT> areaToRepaint;
+    bool isPainting = false;
 } display;
 
 HPALETTE screenPalette() {
@@ -104,7 +105,9 @@ void paintWindow(HWND window) {
     if (IsRectEmpty(&bounds) || !core::isImageLoaded() || isEnding) return;
 
     display.areaToRepaint = bounds;
+    display.isPainting = true;
     core::repaintScreen();
+    display.isPainting = false;
     // The core does not come back if it has no screen, or if the screen is a module's surface.
     display.areaToRepaint.reset();
 }
@@ -130,7 +133,7 @@ bool ioShowDisplayBits(const Bitmap& bitmap, int32_t left, int32_t right, int32_
 }
 
 void ioFlushDisplay() {
-    if (stWindow && leavesDrawingToPaintHandler()) UpdateWindow(stWindow);
+    if (stWindow && !display.isPainting && leavesDrawingToPaintHandler()) UpdateWindow(stWindow);
 }
 
 int32_t ioDisplayBitsPerPixel() {

@@ -56,7 +56,7 @@ double update(int depth, bool isDeferred) {
         named("test_aid", "primitiveShow", milliseconds() - start);
     });
     const test::PrivateDisplay display;
-    return secondsPerUpdate(gorvel.run({.display = &display}).output);
+    return secondsPerUpdate(gorvel.run({.arguments = {"bench.image"}, .display = &display}).output);
 }
 
 double bareUpdate(int depth) {
