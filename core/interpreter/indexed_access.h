@@ -38,20 +38,15 @@ inline Oop codeOfCharacter(Oop oop) {
 
 constexpr bool isByteValue(Oop oop) { return (oop & ~(0xFFU << 1)) == 1; }
 
-// Answers 0 for a word that is no SmallInteger, since this allocates nothing.
-[[gnu::always_inline]] inline Oop tryReadElement(const IndexedPart& part, uint32_t index) {
-    if (part.kind == ElementKind::Reference) [[likely]]
-        return part.word(index);
-    if (part.kind == ElementKind::Byte) return tagInteger(part.byte(index));
-    if (part.kind == ElementKind::Character) return characterFor(part.byte(index));
-    const uint32_t word = part.word(index);
-    return word <= MaxSmallInteger ? tagInteger(static_cast<int32_t>(word)) : 0;
+inline Oop byteElement(const IndexedPart& part, uint32_t index) {
+    return part.kind == ElementKind::Character ? characterFor(part.byte(index))
+                                               : tagInteger(part.byte(index));
 }
 
 // May collect.
 inline Oop readElement(const IndexedPart& part, uint32_t index) {
-    const Oop element = tryReadElement(part, index);
-    return element != 0 ? element : unsigned32ToOop(part.word(index));
+    if (part.kind == ElementKind::Reference) return part.word(index);
+    return part.kind == ElementKind::Word ? unsigned32ToOop(part.word(index)) : byteElement(part, index);
 }
 
 // Answers false for a value that the object cannot hold.

@@ -442,9 +442,9 @@ SPECIAL(BitShift) {
 
 // The cached indexed part of the receiver, if it has that index. Null otherwise.
 GORVEL_INLINE const IndexedPart* cachedPart(Access access, Oop receiver, Oop index) {
+    const IndexedPart& part = indexedCacheEntry(access, receiver);
     if (!isSmallInteger(index)) [[unlikely]]
         return nullptr;
-    const IndexedPart& part = indexedCacheEntry(access, receiver);
     if (part.object != receiver) [[unlikely]] {
         if (!refillIndexedCache(access, receiver)) return nullptr;
     }
@@ -454,19 +454,23 @@ GORVEL_INLINE const IndexedPart* cachedPart(Access access, Oop receiver, Oop ind
 }
 
 SPECIAL(At) {
-    const IndexedPart* part = cachedPart(Access::Read, vm.slot(1), vm.slot(0));
+    const Oop index = vm.slot(0);
+    const IndexedPart* part = cachedPart(Access::Read, vm.slot(1), index);
     if (part == nullptr) return false;
-    const uint32_t index = untagInteger(vm.slot(0));
-    if (part->kind == ElementKind::Word) [[unlikely]]
-        return concludeWithWord(vm, part->word(index));
-    vm.replace(2, tryReadElement(*part, index));
+    if (part->kind == ElementKind::Reference) [[likely]]
+        vm.replace(2, part->word(untagInteger(index)));
+    else if (part->kind == ElementKind::Word)
+        concludeWithWord(vm, part->word(untagInteger(index)));
+    else
+        vm.replace(2, byteElement(*part, untagInteger(index)));
     return true;
 }
 
 SPECIAL(AtPut) {
+    const Oop index = vm.slot(1);
     const Oop value = vm.slot(0);
-    const IndexedPart* part = cachedPart(Access::Write, vm.slot(2), vm.slot(1));
-    if (part == nullptr || !writeElement(*part, untagInteger(vm.slot(1)), value)) return false;
+    const IndexedPart* part = cachedPart(Access::Write, vm.slot(2), index);
+    if (part == nullptr || !writeElement(*part, untagInteger(index), value)) return false;
     vm.replace(3, value);
     return true;
 }

@@ -36,12 +36,11 @@ GORVEL_INLINE bool run(LocalRegisters& vm) {
     SIXTEEN_CODES(X, 0x8) SIXTEEN_CODES(X, 0x9) SIXTEEN_CODES(X, 0xA) SIXTEEN_CODES(X, 0xB)                   \
     SIXTEEN_CODES(X, 0xC) SIXTEEN_CODES(X, 0xD) SIXTEEN_CODES(X, 0xE) SIXTEEN_CODES(X, 0xF)
 
-#define DISPATCH goto* handlers[vm.nextByte()]
-#define HANDLER_ADDRESS(code) &&handler##code,
+#define HANDLER_ADDRESS(code) (&&handler##code),
 #define HANDLER(code)                                                                                         \
     handler##code:                                                                                            \
     if (!run<code>(vm)) [[unlikely]] goto sendSpecialSelector;                                                \
-    DISPATCH;
+    goto* handlers[vm.nextByte()];
 // clang-format on
 
 [[gnu::flatten]] void runBytecodes() {
@@ -50,13 +49,13 @@ GORVEL_INLINE bool run(LocalRegisters& vm) {
     const void* const* handlers = bytecodeHandlerTable;
     asm("" : "+r"(handlers));
     auto vm = LocalRegisters::load();
-    DISPATCH;
+    goto* handlers[vm.nextByte()];
 
     EVERY_CODE(HANDLER)
 
 sendSpecialSelector:
     send(vm, specialSelector(static_cast<Bytecode>(*vm.ip)), -bytecodeInfo[*vm.ip].fixedEffect);
-    DISPATCH;
+    goto* handlers[vm.nextByte()];
 }
 
 void resetInterpreter() {

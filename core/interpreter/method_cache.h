@@ -24,15 +24,17 @@ inline MethodCacheEntry& methodCacheProbe(Oop selector, Oop lookupClass, uint32_
     return methodLookupCache[((selector ^ lookupClass) >> (3 + probe)) % MethodCacheSize];
 }
 
-// Null on a miss.
+// Null on a miss. Each probe is one branch, and the first falls through to the send.
 [[gnu::always_inline]] inline MethodCacheEntry* findInMethodCache(Oop selector, Oop lookupClass) {
-#pragma GCC unroll 3
-    for (uint32_t probe = 0; probe < MethodCacheProbes; ++probe) {
-        MethodCacheEntry& entry = methodCacheProbe(selector, lookupClass, probe);
-        if (entry.selector == selector && entry.lookupClass == lookupClass) [[likely]]
-            return &entry;
+    const auto misses = [=](const MethodCacheEntry* entry) {
+        return __builtin_expect((entry->selector ^ selector) | (entry->lookupClass ^ lookupClass), 0) != 0;
+    };
+    MethodCacheEntry* entry = &methodCacheProbe(selector, lookupClass, 0);
+    for (uint32_t probe = 1; misses(entry); ++probe) {
+        if (probe == MethodCacheProbes) return nullptr;
+        entry = &methodCacheProbe(selector, lookupClass, probe);
     }
-    return nullptr;
+    return entry;
 }
 
 // Enters the lookup that the registers describe.

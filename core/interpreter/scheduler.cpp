@@ -1,5 +1,7 @@
 #include "core/interpreter/scheduler.h"
 
+#include <algorithm>
+
 #include "core/interpreter/compiler_hooks.h"
 #include "core/interpreter/fatal_error.h"
 #include "core/interpreter/registers.h"
@@ -85,9 +87,9 @@ void resumeProcess(Oop process) {
 
 Oop wakeHighestPriority() {
     const auto lists = wordsOf(processLists());
-    for (auto list = lists.rbegin(); list != lists.rend(); ++list)
-        if (!isEmptyList(*list)) return removeFirstLink(*list);
-    fatalError("scheduler could not find a runnable process");
+    const auto highest = std::find_if_not(lists.rbegin(), lists.rend(), isEmptyList);
+    if (highest == lists.rend()) fatalError("scheduler could not find a runnable process");
+    return removeFirstLink(*highest);
 }
 
 // ---- Semaphores

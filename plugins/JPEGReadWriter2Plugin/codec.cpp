@@ -82,8 +82,8 @@ private:
 // The library frees it with the session.
 template <class T>
 std::span<T> allocateRow(auto& codec, size_t count) {
-    const JSAMPARRAY rows = codec.mem->alloc_sarray(reinterpret_cast<j_common_ptr>(&codec), JPOOL_IMAGE,
-                                                    static_cast<JDIMENSION>(count * sizeof(T)), 1);
+    JSAMPARRAY rows = codec.mem->alloc_sarray(reinterpret_cast<j_common_ptr>(&codec), JPOOL_IMAGE,
+                                              static_cast<JDIMENSION>(count * sizeof(T)), 1);
     return {reinterpret_cast<T*>(rows[0]), count};
 }
 

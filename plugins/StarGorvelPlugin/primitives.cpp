@@ -38,11 +38,13 @@ void primitiveMapFromToWidthHeightPatchSizeRgbFlagsShift() {
     const auto cells = call[0].words<const uint32_t>();
     const auto pixels = call[1].words();
     const size_t width = widthOfGrid(call[2], call[3], pixels.size());
-    const PatchStyle style{static_cast<size_t>(call[4].smallInteger(1)), call[5].smallInteger(),
+    const PatchStyle style{static_cast<size_t>(call[4].smallInteger(0)), call[5].smallInteger(),
                            call[6].smallInteger()};
     if (failed()) return;
     const uint64_t patchArea = uint64_t{style.size} * style.size;
-    if (!require(pixels.size() % patchArea == 0 && pixels.size() / patchArea == cells.size())) return;
+    if (!require(patchArea > 0 && pixels.size() % patchArea == 0 &&
+                 pixels.size() / patchArea == cells.size()))
+        return;
     drawPatches(cells, pixels, width, style);
     call.answerReceiver();
 }
