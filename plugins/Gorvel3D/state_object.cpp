@@ -1,0 +1,147 @@
+// Reading the objects with which the image describes a run of the rasterizer.
+#include "state_object.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "gorvel/pixel_layout.h"
+
+namespace gorvel::soft3d {
+namespace {
+
+enum class StateField {
+    Faces,
+    Edges,
+    Attributes,
+    ActiveEdges,
+    AddedEdges,
+    FillList,
+    ObjectTable,
+    TextureRecords,
+    SpanBuffer,
+    BitBlt,
+    Count,
+};
+
+// A texture is a Form with these further fields. The rasterizer checks them, but always wraps and modulates.
+enum class TextureField { FirstFlag = 5, SecondFlag, Mode, Count };
+
+template <class T>
+std::span<T> wordsUnlessNil(Value array) {
+    return array.isNil() ? std::span<T>{} : array.words<T>();
+}
+
+std::span<uint32_t> wordArrayBody(Value array) {
+    require(array.isInstanceOf(vm->wordArrayClassRef()));
+    return array.words();
+}
+
+Fields elementsOf(Value array) { return require(array.isArray()) ? array.fields() : Fields{}; }
+
+B3DRasterizerState b3dLoadRasterizerState(Value stateObject, Blitter& blitter) {
+    require(blitter.isAvailable());
+    const Fields fields = stateObject.fields(static_cast<size_t>(StateField::Count));
+    B3DRasterizerState state;
+    state.workArrays = readWorkArrays(stateObject);
+    state.objects = wordsUnlessNil<Address<B3DPrimitiveObject>>(fields[StateField::ObjectTable]);
+    state.textures = wordsUnlessNil<B3DPrimitiveTexture>(fields[StateField::TextureRecords]);
+    if (const Value buffer = fields[StateField::SpanBuffer]; !buffer.isNil())
+        state.spanBuffer = wordArrayBody(buffer);
+    if (const Value bitBlt = fields[StateField::BitBlt]; !failed() && !bitBlt.isNil()) {
+        require(blitter.load(bitBlt));
+        state.flush = [&blitter](int32_t left, int32_t right, int32_t y) {
+            blitter.copySpan(left, right, y);
+        };
+    }
+    return state;
+}
+
+Value firstFieldOrNil(Value object) {
+    return object.isPointers() && object.fields().size() > 0 ? object.fields()[0] : Value::nil();
+}
+
+// A BitBlt object begins with its destination, and a Form with its bits. Another blitter may take anything.
+Value destinationBitsOf(Value bitBlt) { return firstFieldOrNil(firstFieldOrNil(bitBlt)); }
+
+// The run trusts what it has written into its arrays, so none of them may serve two purposes, or take pixels.
+bool usesEachArrayOnce(const Fields& state, const Fields& objects) {
+    std::vector<Oop> arrays;
+    for (size_t field = 0; field < static_cast<size_t>(StateField::SpanBuffer); ++field)
+        if (!state[field].isNil()) arrays.push_back(state[field].oop());
+    for (size_t index = 0; index < objects.size(); ++index) arrays.push_back(objects[index].oop());
+    std::ranges::sort(arrays);
+    return std::ranges::adjacent_find(arrays) == arrays.end() &&
+           !std::ranges::binary_search(arrays, state[StateField::SpanBuffer].oop()) &&
+           !std::ranges::binary_search(arrays, destinationBitsOf(state[StateField::BitBlt]).oop());
+}
+
+void b3dLoadTexture(Value form, B3DPrimitiveTexture& record) {
+    const Fields fields = form.fields(static_cast<size_t>(TextureField::Count));
+    const int32_t width = fields[FormField::Width].smallInteger(1);
+    const int32_t height = fields[FormField::Height].smallInteger(1);
+    const auto texels = wordArrayBody(fields[FormField::Bits]);
+    require(fields[FormField::Depth].smallInteger() == TextureDepth);
+    require(std::cmp_equal(texels.size(), int64_t{width} * height));
+    fields[TextureField::FirstFlag].boolean();
+    fields[TextureField::SecondFlag].boolean();
+    fields[TextureField::Mode].smallInteger(0, 1);
+    if (!failed()) record = b3dSetupTexture(width, height, texels.data());
+}
+
+// Records beyond those loaded now hold stale addresses, so the run does not get to see them.
+void b3dLoadTextures(B3DRasterizerState& state, const Fields& forms) {
+    state.textures = state.textures.first(std::min(state.textures.size(), forms.size()));
+    for (size_t index = 0; index < state.textures.size(); ++index)
+        b3dLoadTexture(forms[index], state.textures[index]);
+}
+
+void b3dLoadObjects(B3DRasterizerState& state, const Fields& objects) {
+    state.objects = slice(state.objects, 1, static_cast<int64_t>(objects.size()));
+    for (size_t index = 0; index < state.objects.size() && !failed(); ++index) {
+        const auto headers = objects[index].words<B3DPrimitiveObject>();
+        if (!require(!headers.empty() && headers.front().magic == B3DPrimitiveObject::Magic)) return;
+        headers.front().reference = objects[index].oop();
+        state.objects[index] = addressOf(headers.data());
+        state.objectArrays.push_back(objects[index].words());
+    }
+}
+
+}  // namespace
+
+std::span<uint32_t> addressableWords(Value array) {
+    const auto words = array.words();
+    if (!failed()) findHeapOrigin(array.oop(), words.data());
+    return words;
+}
+
+Viewport b3dLoadViewport(Value viewport) {
+    const auto corner = [corners = viewport.fields(2)](int index, PointField axis) {
+        return require(corners[index].isPoint()) ? corners[index].fields()[axis].smallInteger() : 0;
+    };
+    return {corner(0, PointField::X), corner(0, PointField::Y), corner(1, PointField::X),
+            corner(1, PointField::Y)};
+}
+
+WorkArrays readWorkArrays(Value stateObject) {
+    const Fields fields = stateObject.fields(static_cast<size_t>(StateField::ObjectTable) + 1);
+    const auto area = [&fields](StateField field) { return addressableWords(fields[field]); };
+    return {area(StateField::Faces),       area(StateField::Edges),      area(StateField::Attributes),
+            area(StateField::ActiveEdges), area(StateField::AddedEdges), area(StateField::FillList)};
+}
+
+B3DRasterizerState loadRun(Value stateObject, Value objects, Value textures, Blitter& blitter) {
+    B3DRasterizerState state = b3dLoadRasterizerState(stateObject, blitter);
+    if (failed() || !require(usesEachArrayOnce(stateObject.fields(), elementsOf(objects)))) return {};
+    b3dLoadTextures(state, elementsOf(textures));
+    b3dLoadObjects(state, elementsOf(objects));
+    return state;
+}
+
+void b3dStoreObjects(const B3DRasterizerState& state, Value objects) {
+    const Fields elements = objects.fields();
+    for (size_t index = 0; index < state.objects.size(); ++index)
+        elements.set(index, Value{state.objects[index]->reference});
+}
+
+}  // namespace gorvel::soft3d
