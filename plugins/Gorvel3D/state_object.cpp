@@ -2,6 +2,7 @@
 #include "state_object.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -57,12 +58,21 @@ B3DRasterizerState b3dLoadRasterizerState(Value stateObject, Blitter& blitter) {
     return state;
 }
 
-Value firstFieldOrNil(Value object) {
-    return object.isPointers() && object.fields().size() > 0 ? object.fields()[0] : Value::nil();
+Value fieldOrNil(Value object, FieldIndex auto index) {
+    const bool exists = object.isPointers() && static_cast<size_t>(index) < object.fields().size();
+    return exists ? object.fields()[index] : Value::nil();
 }
 
-// A BitBlt object begins with its destination, and a Form with its bits. Another blitter may take anything.
-Value destinationBitsOf(Value bitBlt) { return firstFieldOrNil(firstFieldOrNil(bitBlt)); }
+// The arrays that a flush may write into: the destination's bits, and the colour table, in which some rules
+// count pixels. The table is the map itself or a field of it. Another blitter may take any object.
+std::array<Value, 3> arraysWrittenBy(Value bitBlt) {
+    constexpr int DestinationField = 0;
+    constexpr int ColourMapField = 14;
+    constexpr int TableField = 2;
+    const Value map = fieldOrNil(bitBlt, ColourMapField);
+    return {fieldOrNil(fieldOrNil(bitBlt, DestinationField), FormField::Bits), map,
+            fieldOrNil(map, TableField)};
+}
 
 // The run trusts what it has written into its arrays, so none of them may serve two purposes, or take pixels.
 bool usesEachArrayOnce(const Fields& state, const Fields& objects) {
@@ -71,9 +81,9 @@ bool usesEachArrayOnce(const Fields& state, const Fields& objects) {
         if (!state[field].isNil()) arrays.push_back(state[field].oop());
     for (size_t index = 0; index < objects.size(); ++index) arrays.push_back(objects[index].oop());
     std::ranges::sort(arrays);
-    return std::ranges::adjacent_find(arrays) == arrays.end() &&
-           !std::ranges::binary_search(arrays, state[StateField::SpanBuffer].oop()) &&
-           !std::ranges::binary_search(arrays, destinationBitsOf(state[StateField::BitBlt]).oop());
+    const auto isTrusted = [&arrays](Value array) { return std::ranges::binary_search(arrays, array.oop()); };
+    return std::ranges::adjacent_find(arrays) == arrays.end() && !isTrusted(state[StateField::SpanBuffer]) &&
+           std::ranges::none_of(arraysWrittenBy(state[StateField::BitBlt]), isTrusted);
 }
 
 void b3dLoadTexture(Value form, B3DPrimitiveTexture& record) {

@@ -302,6 +302,20 @@ TEST_P(Rasterizer, ARunRefusesWhatItCannotLoad) {
     EXPECT_EQ(call3d("b3dStartRasterizer", stateWith(Stage::Objects, nil), arrayOf({}), arrayOf({})), 0);
 }
 
+TEST_P(Rasterizer, ARunRefusesABlitterThatWouldCountPixelsIntoAWorkArea) {
+    enum { Rule = 3, ColourMap = 14, TallyRule = 33 };
+    const Handle objects = stage.objectsOf({triangle()});
+    const Handle bitBlt = stage.state[Stage::BitBlt];
+    const Handle area = stage.state[Stage::FillList];
+    bitBlt.set(Rule, TallyRule);
+    for (const Literal& map : {Literal{area}, arrayOf({nil, nil, area})}) {
+        bitBlt.set(ColourMap, map);
+        EXPECT_EQ(stage.run(objects), failure);
+    }
+    bitBlt.set(ColourMap, zeroWords(4));
+    EXPECT_EQ(stage.run(objects), 0);
+}
+
 TEST_P(Rasterizer, TheBlitterIsFoundAgainAfterItHasGone) {
     const Words expected = draw({triangle()});
     ASSERT_TRUE(unloadModule("BitBltPlugin"));
