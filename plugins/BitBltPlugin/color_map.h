@@ -46,6 +46,11 @@ struct ColorMap {
 
     bool isPresent() const { return kind != Kind::None; }
 
+    // Whether it does nothing but change the number of bits per component.
+    bool onlyConverts(int32_t from, int32_t to) const {
+        return table.empty() && moves == computeDepthMasks(from, to);
+    }
+
     // For a table with an entry for every colour of 3, 4 or 5 bits per component; else 0.
     int32_t bitsPerColor() const;
 

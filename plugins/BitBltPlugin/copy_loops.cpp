@@ -6,6 +6,7 @@
 
 #include "blend.h"
 #include "row_writer.h"
+#include "store_words.h"
 
 namespace gorvel::bitblt {
 namespace {
@@ -53,21 +54,28 @@ void forEachPiece(const RowWriter& writer, const Region& region, Directions dire
             action(rowAt(i), writer.pieceAt(directions.leftward ? lastStart - start : start, size));
 }
 
-// ---- Without a source
+// ---- Rule::Store on words that need no work, which is what fills, copies and scrolls come to
 
-void storeHalftone(const Transfer& transfer, const Region& region) {
+// No row may overlap its own source.
+template <class SourceOfRow>
+uint64_t storeRows(const Transfer& transfer, const Region region, SourceOfRow sourceOfRow) {
     const RowWriter writer{transfer, region, RowWriter::Input::Words};
     const Piece piece = writer.pieceAt(0, writer.wordsPerRow());
     const int32_t first = piece.firstMask != AllOnes ? 1 : 0;
     const int32_t end = piece.lastMask != AllOnes ? piece.wordCount - 1 : piece.wordCount;
-    for (int32_t y = region.y; y < region.y + region.height; ++y) {
-        uint32_t* words = writer.destinationOf(y, piece);
-        const uint32_t pattern = transfer.halftoneOfRow(y);
-        if (first != 0) words[0] ^= (words[0] ^ pattern) & piece.firstMask;
-        std::fill(words + first, words + end, pattern);
-        if (end != piece.wordCount) words[end] ^= (words[end] ^ pattern) & piece.lastMask;
+    const bool upward = checkCopyOverlap(transfer, region).upward;
+    for (int32_t i = 0; i < region.height; ++i) {
+        const int32_t row = upward ? region.height - 1 - i : i;
+        const auto source = sourceOfRow(row);
+        uint32_t* words = writer.destinationOf(region.y + row, piece);
+        if (first != 0) words[0] ^= (words[0] ^ source.wordAt(0)) & piece.firstMask;
+        storeWords(words, first, end, source);
+        if (end != piece.wordCount) words[end] ^= (words[end] ^ source.wordAt(end)) & piece.lastMask;
     }
+    return 0;
 }
+
+// ---- Without a source
 
 uint64_t fillWordsNoSource(const Transfer& transfer, const Region& region) {
     static constexpr PieceBuffer Ones = [] {
@@ -76,10 +84,9 @@ uint64_t fillWordsNoSource(const Transfer& transfer, const Region& region) {
         return words;
     }();
 
-    if (transfer.rule == Rule::Store) {
-        storeHalftone(transfer, region);
-        return 0;
-    }
+    if (transfer.rule == Rule::Store)
+        return storeRows(transfer, region,
+                         [&](int32_t row) { return Pattern{transfer.halftoneOfRow(region.y + row)}; });
     RowWriter writer{transfer, region, RowWriter::Input::Words};
     forEachPiece(writer, region, {}, [&](int32_t row, const Piece& piece) {
         writer.writeWords(region.y + row, piece, Ones.data());
@@ -143,40 +150,52 @@ void shiftWords(const SourceWords& source, int32_t first, int32_t skew, uint32_t
 }
 
 uint64_t copyWordsSameDepth(const Transfer& transfer, const Region& region) {
-    RowWriter writer{transfer, region, RowWriter::Input::Words};
     const Raster form = transfer.source;
     const int32_t skew = form.placeInWord(region.sourceX - region.x) * form.depth;
-    const bool mustCopyAside = checkCopyOverlap(transfer, region).leftward;
-    alignas(16) PieceBuffer buffer;
+    const bool areRowsApart = transfer.sourceKind == SourceKind::Apart ||
+                              (transfer.sourceKind == SourceKind::SameForm && region.y != region.sourceY);
+    if (transfer.rule == Rule::Store && skew == 0 && transfer.halftone.empty() && areRowsApart)
+        return storeRows(transfer, region, [=](int32_t row) {
+            return AlignedWords{sourceWordsOf(form, region, row).words.data()};
+        });
 
+    RowWriter writer{transfer, region, RowWriter::Input::Words};
+    const bool mustCopyAside = checkCopyOverlap(transfer, region).leftward;
     copyPieces(writer, transfer, region, [&](int32_t y, const Piece& piece, const SourceWords& source) {
         const int32_t first = form.wordOfColumn(source.origin + piece.firstPixel - piece.lead);
         if (skew == 0 && !mustCopyAside) return writer.writeWords(y, piece, &source.words[first]);
+        uint32_t* words = writer.wordsOf(y, piece);
         if (skew == 0)
-            std::copy_n(&source.words[first], piece.wordCount, buffer.data());
+            std::copy_n(&source.words[first], piece.wordCount, words);
         else if (form.mostSignificantFirst)
-            shiftWords<true>(source, first, skew, buffer.data(), piece.wordCount);
+            shiftWords<true>(source, first, skew, words, piece.wordCount);
         else
-            shiftWords<false>(source, first, skew, buffer.data(), piece.wordCount);
-        writer.writeWords(y, piece, buffer.data());
+            shiftWords<false>(source, first, skew, words, piece.wordCount);
+        writer.writeWords(y, piece, words);
     });
     return writer.difference();
 }
 
 uint64_t copyPixelsMapped(const Transfer& transfer, const Region& region) {
     RowWriter writer{transfer, region, RowWriter::Input::Pixels};
-    UnpackPixels* const unpack = unpackerFor(transfer.source);
-
+    FetchPixels* const fetch = fetcherFor(transfer.source, transfer.map);
     copyPieces(writer, transfer, region, [&](int32_t y, const Piece& piece, const SourceWords& source) {
-        const int32_t first = source.origin + piece.firstPixel;
-        uint32_t* pixels = writer.pixelsOf(piece);
-        if (transfer.source.depth == 32) {
-            transfer.map.mapPixels(&source.words[first], pixels, piece.pixelCount);
-        } else {
-            unpack(source.words.data(), first, pixels, piece.pixelCount);
-            transfer.map.mapPixels(pixels, pixels, piece.pixelCount);
-        }
-        writer.writePixels(y, piece);
+        writer.writePixels(y, piece, [&](uint32_t* pixels) {
+            fetch(source.words.data(), source.origin + piece.firstPixel, transfer.map, pixels,
+                  piece.pixelCount);
+        });
+    });
+    return writer.difference();
+}
+
+// The commonest case of the loop above: from 32 bits to 16.
+uint64_t copyColorsNarrowed(const Transfer& transfer, const Region& region) {
+    RowWriter writer{transfer, region, RowWriter::Input::Pixels};
+    copyPieces(writer, transfer, region, [&](int32_t y, const Piece& piece, const SourceWords& source) {
+        uint32_t* words = writer.wordsOf(y, piece);
+        narrowColors(&source.words[source.origin + piece.firstPixel], piece.pixelCount, words, piece.lead,
+                     transfer.destination.mostSignificantFirst);
+        writer.writeWords(y, piece, words);
     });
     return writer.difference();
 }
@@ -185,9 +204,13 @@ using CopyLoop = uint64_t(const Transfer& transfer, const Region& region);
 
 CopyLoop* chooseCopyLoop(const Transfer& transfer) {
     if (!transfer.hasSource()) return fillWordsNoSource;
+    const Raster& source = transfer.source;
+    const Raster& destination = transfer.destination;
+    if (source.depth == 32 && destination.depth == 16 &&
+        transfer.map.onlyConverts(WideComponent, NarrowComponent))
+        return copyColorsNarrowed;
     const bool hasSameLayout =
-        transfer.source.depth == transfer.destination.depth &&
-        transfer.source.mostSignificantFirst == transfer.destination.mostSignificantFirst;
+        source.depth == destination.depth && source.mostSignificantFirst == destination.mostSignificantFirst;
     return hasSameLayout && !transfer.map.isPresent() ? copyWordsSameDepth : copyPixelsMapped;
 }
 

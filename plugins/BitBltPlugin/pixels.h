@@ -1,47 +1,26 @@
-// Pixels in memory, and moving them between packed words and arrays with a word for each.
+// Moving pixels between packed words and arrays with a word for each.
 #pragma once
 
-#include <bit>
-#include <cstddef>
 #include <cstdint>
-#include <type_traits>
 
+#include "color_map.h"
 #include "gorvel/pixel_layout.h"
 
 namespace gorvel::bitblt {
 
-// The pixels of a Form, or of a surface while it is locked.
-struct Raster : PixelLayout {
-    uint8_t* bits = nullptr;
-    ptrdiff_t pitch = 0;  // bytes from one row to the next
-
-    uint32_t* row(int32_t y) const { return reinterpret_cast<uint32_t*>(bits + y * pitch); }
-
-    // Dividing by the pixels per word is shifting by this.
-    int32_t wordShift() const { return 5 - std::countr_zero(static_cast<uint32_t>(depth)); }
-    int32_t wordOfColumn(int32_t x) const { return x >> wordShift(); }
-    int32_t placeInWord(int32_t x) const { return x & ((1 << wordShift()) - 1); }
-};
-
-// Calls `function` with the depth as a constant, for it to choose a template's instance by.
-template <class Function>
-constexpr auto withDepth(int32_t depth, Function function) {
-    switch (depth) {
-    case 1: return function(std::integral_constant<int32_t, 1>{});
-    case 2: return function(std::integral_constant<int32_t, 2>{});
-    case 4: return function(std::integral_constant<int32_t, 4>{});
-    case 8: return function(std::integral_constant<int32_t, 8>{});
-    case 16: return function(std::integral_constant<int32_t, 16>{});
-    default: return function(std::integral_constant<int32_t, 32>{});
-    }
-}
-
-// Takes `count` pixels from pixel `first` of the words on, and reads no word that holds none of them.
-using UnpackPixels = void(const uint32_t* words, int32_t first, uint32_t* pixels, int32_t count);
-UnpackPixels* unpackerFor(const PixelLayout& layout);
+// Takes `count` pixels from pixel `first` of the words on, and maps them. It reads no word that holds none of
+// them.
+using FetchPixels = void(const uint32_t* words, int32_t first, const ColorMap& map, uint32_t* pixels,
+                         int32_t count);
+FetchPixels* fetcherFor(const PixelLayout& layout, const ColorMap& map);
 
 // Fills `wordCount` whole words, cutting each pixel to the depth.
 using PackPixels = void(const uint32_t* pixels, uint32_t* words, int32_t wordCount);
 PackPixels* packerFor(const PixelLayout& layout);
+
+// Converts 32-bit colours and packs them as 16-bit pixels in one go, after `lead` pixels, which is 0 or 1.
+// What is left of the first and last words becomes 0.
+void narrowColors(const uint32_t* colors, int32_t count, uint32_t* words, int32_t lead,
+                  bool mostSignificantFirst);
 
 }  // namespace gorvel::bitblt

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "geometry.h"
+#include "pixels.h"
 #include "transfer.h"
 
 namespace gorvel::bitblt {
@@ -39,6 +40,8 @@ public:
           pack_(input == Input::Pixels && transfer.destination.depth < 32 ? packerFor(transfer.destination)
                                                                           : nullptr),
           context_{transfer.map, transfer.sourceAlpha, input == Input::Pixels},
+          storesAsIs_(transfer.rule == Rule::Store && transfer.halftone.empty() &&
+                      transfer.sourceKind == SourceKind::Apart),
           wordShift_(transfer.destination.wordShift()),
           firstWord_(transfer.destination.wordOfColumn(region.x)),
           lead_(transfer.destination.placeInWord(region.x)),
@@ -72,21 +75,34 @@ public:
         return transfer_.destination.row(y) + firstWord_ + piece.firstWord;
     }
 
+    // Where to build a piece's words for writeWords. If they would only be copied, that is the destination.
+    uint32_t* wordsOf(int32_t y, const Piece& piece) {
+        const bool isWhole = (piece.firstMask & piece.lastMask) == AllOnes;
+        return storesAsIs_ && isWhole ? destinationOf(y, piece) : words_.data();
+    }
+
     void writeWords(int32_t y, const Piece& piece, const uint32_t* words) {
-        combine_({destinationOf(y, piece), words, piece.wordCount, piece.firstMask, piece.lastMask,
+        uint32_t* destination = destinationOf(y, piece);
+        if (storesAsIs_ && words == destination) return;
+        combine_({destination, words, piece.wordCount, piece.firstMask, piece.lastMask,
                   transfer_.halftoneOfRow(y)},
                  context_);
     }
 
-    // Where the loop puts a piece's pixels before it calls writePixels.
-    uint32_t* pixelsOf(const Piece& piece) { return pixels_.data() + piece.lead; }
-
-    void writePixels(int32_t y, const Piece& piece) {
-        if (pack_ == nullptr) return writeWords(y, piece, pixels_.data());
-        std::fill(pixels_.data(), pixelsOf(piece), 0);
-        std::fill(pixelsOf(piece) + piece.pixelCount, pixels_.data() + (piece.wordCount << wordShift_), 0);
-        pack_(pixels_.data(), words_.data(), piece.wordCount);
-        writeWords(y, piece, words_.data());
+    // Calls `fetch` with the place for the piece's pixels, and then writes them.
+    template <class Fetch>
+    void writePixels(int32_t y, const Piece& piece, Fetch fetch) {
+        uint32_t* words = wordsOf(y, piece);
+        if (pack_ == nullptr) {
+            fetch(words);
+        } else {
+            uint32_t* pixels = pixels_.data() + piece.lead;
+            std::fill(pixels_.data(), pixels, 0);
+            fetch(pixels);
+            std::fill(pixels + piece.pixelCount, pixels_.data() + (piece.wordCount << wordShift_), 0);
+            pack_(pixels_.data(), words, piece.wordCount);
+        }
+        writeWords(y, piece, words);
     }
 
 private:
@@ -94,6 +110,7 @@ private:
     CombineRun* combine_;
     PackPixels* pack_;
     RuleContext context_;
+    bool storesAsIs_;
     int32_t wordShift_;
     int32_t firstWord_;
     int32_t lead_;

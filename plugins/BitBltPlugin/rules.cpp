@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstring>
 #include <utility>
 
-#include "pixels.h"
+#include "raster.h"
 
 namespace gorvel::bitblt {
 namespace {
@@ -208,13 +207,8 @@ template <Rule TheRule, int32_t Depth>
     };
 
     if (first != 0) combineEdge(0, run.firstMask);
-    if (TheRule == Rule::Store && halftone == AllOnes) {
-        std::memmove(destination + first, source + first,
-                     static_cast<size_t>(end - first) * sizeof(uint32_t));
-    } else {
-        for (int32_t i = first; i < end; ++i)
-            destination[i] = combine<TheRule, Depth>(source[i] & halftone, destination[i], AllOnes, context);
-    }
+    for (int32_t i = first; i < end; ++i)
+        destination[i] = combine<TheRule, Depth>(source[i] & halftone, destination[i], AllOnes, context);
     if (end != run.count) combineEdge(end, run.lastMask);
     sharedContext.difference = context.difference;
 }

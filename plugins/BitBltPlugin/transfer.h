@@ -5,7 +5,7 @@
 #include <span>
 
 #include "color_map.h"
-#include "pixels.h"
+#include "raster.h"
 #include "rules.h"
 
 namespace gorvel::bitblt {

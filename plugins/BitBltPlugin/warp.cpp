@@ -100,6 +100,9 @@ public:
 
     uint32_t average() const {
         const auto averagePair = [this](uint64_t sums) {
+            // Two samples by two is by far the commonest case, and needs no division.
+            if (count_ == 4)
+                return static_cast<uint32_t>(sums >> 34 << 16) | static_cast<uint32_t>(sums) >> 2;
             return static_cast<uint32_t>(sums >> 32) / count_ << 16 | static_cast<uint32_t>(sums) / count_;
         };
         return keptVisible(averagePair(alphaAndGreen_) << 8 | averagePair(redAndBlue_),
@@ -167,10 +170,10 @@ void warpRows(const Transfer& transfer, const Warp& warp, const Request& request
         for (int32_t word = 0; word < writer.wordsPerRow(); word += pieceSize) {
             const Piece piece = writer.pieceAt(word, pieceSize);
             const Walk along{row.at(region.x - request.x + piece.firstPixel), row.step};
-            uint32_t* pixels = writer.pixelsOf(piece);
-            pick({transfer, warp, along, leftEdge.step}, pixels, piece.pixelCount);
-            map.mapPixels(pixels, pixels, piece.pixelCount);
-            writer.writePixels(y, piece);
+            writer.writePixels(y, piece, [&](uint32_t* pixels) {
+                pick({transfer, warp, along, leftEdge.step}, pixels, piece.pixelCount);
+                map.mapPixels(pixels, pixels, piece.pixelCount);
+            });
         }
     }
 }
