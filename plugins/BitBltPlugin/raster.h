@@ -1,7 +1,6 @@
 // Pixels in memory.
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -18,7 +17,7 @@ struct Raster : PixelLayout {
     uint32_t* row(int32_t y) const { return reinterpret_cast<uint32_t*>(bits + y * pitch); }
 
     // Dividing by the pixels per word is shifting by this.
-    int32_t wordShift() const { return 5 - std::countr_zero(static_cast<uint32_t>(depth)); }
+    int32_t wordShift() const { return 5 - __builtin_ctz(static_cast<uint32_t>(depth)); }
     int32_t wordOfColumn(int32_t x) const { return x >> wordShift(); }
     int32_t placeInWord(int32_t x) const { return x & ((1 << wordShift()) - 1); }
 };

@@ -99,6 +99,7 @@ public:
     }
 
     uint32_t average() const {
+        if (count_ == 0) return 0;
         const auto averagePair = [this](uint64_t sums) {
             // Two samples by two is by far the commonest case, and needs no division.
             if (count_ == 4)

@@ -164,6 +164,18 @@ TEST_P(BitBlt, SmoothingAveragesColoursAndPaintsOnlyWhereMostSamplesAreVisible) 
     EXPECT_EQ(smoothed(3, 32, Words(16, ~0U), 300), ~0U);
 }
 
+TEST_P(BitBlt, HalfOfABackwardStepRoundsDown) {
+    // The step is -32767 from 32767, so the second sample lies just inside the first pixel.
+    const Handle bitBlt = makeBitBlt(Blit{.destination = {1, 1, 32, {0}},
+                                          .from = From::OtherForm,
+                                          .source = {2, 1, 32, {0, 8}},
+                                          .area = {0, 0, 1, 1},
+                                          .clip = {0, 0, 1, 1},
+                                          .corners = {{{49148, 0}, {49148, 0}, {0, 0}, {0, 0}}}});
+    call("primitiveWarpBits", bitBlt, 2, nil);
+    EXPECT_EQ(drawnBy(bitBlt), Words{4});
+}
+
 TEST_P(BitBlt, AVeryLongLineTakesOnlyTheStepsThatShow) {
     constexpr int Far = MaxSmallInteger / 2;
     const Handle bitBlt =

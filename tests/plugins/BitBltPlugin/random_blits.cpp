@@ -65,7 +65,7 @@ Blit RandomBlits::copy(int rule) {
     Blit blit{.rule = rule, .alpha = oneIn(4) ? anyOf({0, 255}) : between(0, 255)};
     const int signedDepth = depth();
     const int width =
-        oneIn(40) ? between(600, 1300) * (oneIn(4) ? 32 / std::abs(signedDepth) : 1) : between(1, 80);
+        oneIn(20) ? between(600, 1300) * (oneIn(4) ? 32 / std::abs(signedDepth) : 1) : between(1, 80);
     blit.destination = picture(width, signedDepth);
     blit.from = anyOf(
         {From::Nothing, From::OtherForm, From::OtherForm, From::OtherForm, From::SameForm, From::SharedBits});
