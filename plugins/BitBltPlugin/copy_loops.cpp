@@ -156,7 +156,7 @@ uint64_t copyWordsSameDepth(const Transfer& transfer, const Region& region) {
                               (transfer.sourceKind == SourceKind::SameForm && region.y != region.sourceY);
     if (transfer.rule == Rule::Store && skew == 0 && transfer.halftone.empty() && areRowsApart)
         return storeRows(transfer, region, [=](int32_t row) {
-            return AlignedWords{sourceWordsOf(form, region, row).words.data()};
+            return CopiedWords{sourceWordsOf(form, region, row).words.data()};
         });
 
     RowWriter writer{transfer, region, RowWriter::Input::Words};

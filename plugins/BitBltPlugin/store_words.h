@@ -7,6 +7,7 @@
 
 namespace gorvel::bitblt {
 
+// The two sources of storeWords. Their indices are those of the words that they go to.
 struct Pattern {
     uint32_t word;
 
@@ -14,7 +15,7 @@ struct Pattern {
     Vector vectorAt(int32_t) const { return inEveryLane(word); }
 };
 
-struct AlignedWords {
+struct CopiedWords {
     const uint32_t* words;
 
     uint32_t wordAt(int32_t index) const { return words[index]; }
