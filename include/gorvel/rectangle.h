@@ -1,0 +1,28 @@
+// The image's Rectangle: two Points.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "gorvel/allocation.h"
+
+namespace gorvel {
+
+enum class RectangleField { Origin, Corner };
+constexpr size_t RectangleFieldCount = 2;
+
+struct Bounds {
+    int32_t left;
+    int32_t top;
+    int32_t right;
+    int32_t bottom;
+};
+
+// Gives a Rectangle two new Points, and so may move every object.
+inline void storeBounds(Value rectangle, Bounds bounds) {
+    const GcSafe target{rectangle};
+    target.set(RectangleField::Origin, newPoint(bounds.left, bounds.top));
+    target.set(RectangleField::Corner, newPoint(bounds.right, bounds.bottom));
+}
+
+}  // namespace gorvel

@@ -1,0 +1,153 @@
+// Bitmap fills. Samples go through three passes: fetching pixel values, making colours of them, and the
+// colour transform.
+#include "bitmap_fill.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <bit>
+
+#include "fill_coordinates.h"
+#include "fills.h"
+#include "gorvel/pixel_layout.h"
+
+namespace gorvel::b2d {
+namespace {
+
+using Samples = std::span<uint32_t>;
+
+constexpr uint32_t Opaque = 0xFF000000;
+
+// ---- Fetching
+
+// Visits the columns, or the rows, of a form that repeats for ever.
+class TiledAxis {
+public:
+    TiledAxis(Coordinate start, int32_t extent, int32_t stride)
+        : period_(extent * FixedOne), value_(reduced(start.value)), step_(reduced(start.step * stride)) {}
+
+    bool isStill() const { return step_ == 0; }
+    int32_t next() {
+        const auto index = static_cast<int32_t>(value_ >> FractionBits);
+        value_ += step_;
+        if (value_ >= period_) value_ -= period_;
+        return index;
+    }
+
+private:
+    int64_t reduced(int64_t value) const {
+        if (value >= 0 && value < period_) return value;
+        const int64_t rest = value % period_;
+        return rest < 0 ? rest + period_ : rest;
+    }
+
+    int64_t period_;
+    int64_t value_;
+    int64_t step_;
+};
+
+// The same for a form whose border pixels go on for ever.
+class ClippedAxis {
+public:
+    ClippedAxis(Coordinate start, int32_t extent, int32_t stride)
+        : last_(extent - 1), coordinate_{start.value, start.step * stride} {}
+
+    bool isStill() const { return coordinate_.step == 0; }
+    int32_t next() {
+        const auto index = static_cast<int32_t>(std::clamp<int64_t>(coordinate_.whole(), 0, last_));
+        coordinate_.advance(1);
+        return index;
+    }
+
+private:
+    int64_t last_;
+    Coordinate coordinate_;
+};
+
+template <class Axis>
+void fetch(Samples samples, const uint32_t* bits, int32_t wordsPerRow, Axis columns, Axis rows, auto pixelAt) {
+    if (rows.isStill()) {
+        const uint32_t* row = bits + rows.next() * wordsPerRow;
+        for (uint32_t& sample : samples) sample = pixelAt(row, columns.next());
+    } else {
+        for (uint32_t& sample : samples) sample = pixelAt(bits + rows.next() * wordsPerRow, columns.next());
+    }
+}
+
+template <class Axis>
+void fetchPixels(Samples samples, const BitmapFill& fill, const uint32_t* bits, Coordinate s, Coordinate t, int32_t stride) {
+    const Axis columns{s, fill.width, stride};
+    const Axis rows{t, fill.height, stride};
+    const PixelLayout layout{.depth = fill.depth};
+    if (layout.depth == 32)
+        return fetch(samples, bits, fill.wordsPerRow, columns, rows, [](const uint32_t* row, int32_t x) { return row[x]; });
+    const int wordShift = std::countr_zero(static_cast<uint32_t>(layout.pixelsPerWord()));
+    fetch(samples, bits, fill.wordsPerRow, columns, rows, [=](const uint32_t* row, int32_t x) {
+        return row[x >> wordShift] >> layout.shiftOfColumn(x) & layout.pixelMask();
+    });
+}
+
+// ---- From pixel values to colours, in which 0 stays transparent
+
+// Many forms of depth 32 carry no alpha.
+void supplyAlpha(Samples samples) {
+    updatePixels(samples, [](auto& pixels, int32_t) { pixels = (pixels != 0) & (pixels >> AlphaShift == 0) ? pixels | Opaque : pixels; });
+}
+
+// Each five bits are followed by their own top three, so that 31 becomes 255.
+void widenFifteenBits(Samples samples) {
+    updatePixels(samples, [](auto& pixels, int32_t) {
+        const auto high = (pixels & 0x7C00) << 9 | (pixels & 0x03E0) << 6 | (pixels & 0x001F) << 3;
+        pixels = pixels != 0 ? Opaque | high | (high >> 5 & 0x070707) : pixels;
+    });
+}
+
+void makeColours(Samples samples, BitmapFill& fill) {
+    if (fill.depth == 32) return supplyAlpha(samples);
+    if (fill.depth == 16) return widenFifteenBits(samples);
+    const std::span<const uint32_t> colourMap = coloursOf(fill);
+    for (uint32_t& sample : samples) sample = colourMap.empty() ? 0 : colourMap[sample];
+}
+
+// Unlike a shape's colours, these have each channel mapped on its own; what is nearly transparent is dropped.
+void transformSamples(Samples samples, const ColourTransform& transform) {
+    constexpr uint32_t FaintestAlpha = 16;
+    const auto& [red, green, blue, alpha] = transform;
+    const __m128 scales = _mm_set_ps(alpha.scale, red.scale, green.scale, blue.scale);
+    const __m128 offsets = _mm_set_ps(alpha.offset, red.offset, green.offset, blue.offset);
+    const __m128i zero = _mm_setzero_si128();
+    for (uint32_t& sample : samples) {
+        const __m128i bytes = _mm_cvtsi32_si128(static_cast<int32_t>(sample));
+        const __m128 channels = _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero));
+        // Packing takes care of the lower bound, and turns not-a-number into 0.
+        const __m128i mapped = _mm_cvttps_epi32(_mm_min_ps(_mm_set1_ps(UINT8_MAX), channels * scales + offsets));
+        const auto colour = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(mapped, zero), zero)));
+        sample = colour >> AlphaShift < FaintestAlpha ? 0 : colour;
+    }
+}
+
+}  // namespace
+
+bool isConsistent(const BitmapFill& fill) {
+    const PixelLayout layout{fill.width, fill.height, fill.depth};
+    return layout.isValid() && fill.wordsPerRow == layout.wordsPerRow() &&
+           fill.wordCount == int64_t{fill.wordsPerRow} * fill.height && suitsDepth(fill.colourCount, fill.depth);
+}
+
+void paintBitmap(const SpanPainter& painter, BitmapFill& fill, std::span<const uint32_t> bits,
+                 const ColourTransform* transform, Span span) {
+    Coordinate s = coordinateAt(fill, fill.sSlope, {span.left, span.y});
+    Coordinate t = coordinateAt(fill, fill.tSlope, {span.left, span.y});
+    const auto fetchSamples = fill.isTiled != 0 ? fetchPixels<TiledAxis> : fetchPixels<ClippedAxis>;
+    painter.paint(span.left, span.right, [&](Samples samples, int32_t stride) {
+        fetchSamples(samples, fill, bits.data(), s, t, stride);
+        makeColours(samples, fill);
+        if (transform != nullptr) transformSamples(samples, *transform);
+        const auto count = static_cast<int32_t>(samples.size());
+        s.advance(count * stride);
+        t.advance(count * stride);
+        return count;
+    });
+}
+
+}  // namespace gorvel::b2d

@@ -1,0 +1,19 @@
+// Painting spans with the pixels of a form.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "records.h"
+#include "span_painter.h"
+
+namespace gorvel::b2d {
+
+// Whether the record's extent, depth, sizes and colour map agree with each other.
+bool isConsistent(const BitmapFill& fill);
+
+// The fill is consistent and not empty, and `bits` has its number of words. `transform` may be null.
+void paintBitmap(const SpanPainter& painter, BitmapFill& fill, std::span<const uint32_t> bits,
+                 const ColourTransform* transform, Span span);
+
+}  // namespace gorvel::b2d

@@ -1,0 +1,77 @@
+// From the image's objects to a work buffer, a canvas, points and forms.
+#include "engine_object.h"
+
+namespace gorvel::b2d {
+namespace {
+
+enum class EngineField { WorkBuffer, SpanBuffer, BlitObject, Forms };
+constexpr size_t EngineFieldCount = 12;
+constexpr size_t FormFieldCount = 5;
+
+Value engineField(const Call& call, EngineField field) { return call.receiver().fields(EngineFieldCount)[field]; }
+
+int32_t readCoordinate(Value value) { return truncateToInt32(value.number()); }
+
+}  // namespace
+
+std::optional<WorkBuffer> readWorkBuffer(Value words) {
+    std::optional<WorkBuffer> buffer = bindWorkBuffer(words.words());
+    require(buffer.has_value());
+    return failed() ? std::nullopt : buffer;
+}
+
+std::optional<WorkBuffer> peekEngine(const Call& call) {
+    return readWorkBuffer(engineField(call, EngineField::WorkBuffer));
+}
+
+std::optional<WorkBuffer> loadEngineAnyState(const Call& call) {
+    std::optional<WorkBuffer> buffer = peekEngine(call);
+    if (buffer) buffer->header.reason = Reason::None;
+    return buffer;
+}
+
+std::optional<WorkBuffer> loadEngineInStates(const Call& call, State one, State other) {
+    std::optional<WorkBuffer> buffer = loadEngineAnyState(call);
+    if (!buffer || require(buffer->header.state == one || buffer->header.state == other)) return buffer;
+    buffer->stop(Reason::WrongState);
+    return std::nullopt;
+}
+
+void loadSpanBuffer(const Call& call, WorkBuffer& buffer, Canvas& canvas) {
+    const Value span = engineField(call, EngineField::SpanBuffer);
+    // Painting must not be able to change the words that say where to paint.
+    require(span != engineField(call, EngineField::WorkBuffer));
+    canvas.span = readWordArray(span);
+    if (!failed()) buffer.header.spanSize = static_cast<int32_t>(canvas.span.size()) - 1;
+}
+
+void loadForms(const Call& call, Canvas& canvas) {
+    const Value array = engineField(call, EngineField::Forms);
+    if (!require(array.isArray())) return;
+    const Fields forms = array.fields();
+    for (size_t i = 0; i < forms.size(); ++i) canvas.forms.emplace_back(readFillForm(forms[i]).bits);
+}
+
+void loadBlitObject(const Call& call, Canvas& canvas) {
+    require(!failed() && blitter.load(engineField(call, EngineField::BlitObject)));
+    canvas.showRow = [](int32_t left, int32_t right, int32_t y) { blitter.copySpan(left, right, y); };
+}
+
+Point readPoint(Value value) {
+    require(value.isPoint());
+    const Fields fields = value.fields();
+    return {readCoordinate(fields[PointField::X]), readCoordinate(fields[PointField::Y])};
+}
+
+std::span<uint32_t> readWordArray(Value value) {
+    return require(value.isInstanceOf(vm->wordArrayClassRef())) ? value.words() : std::span<uint32_t>{};
+}
+
+Form readFillForm(Value value) {
+    readWordArray(value.fields(FormFieldCount)[FormField::Bits]);
+    const Form form = readForm(value);
+    require(form.mostSignificantFirst);
+    return form;
+}
+
+}  // namespace gorvel::b2d

@@ -1,0 +1,134 @@
+// Putting colours into the span buffer, which holds one row of pixels.
+//
+// Without anti-aliasing, colours are stored. With it, each sub-scan-line adds its share: sub-pixel by
+// sub-pixel in a span's first and last pixel, and with one sample for each pixel in between. Shares are
+// rounded down, so that an opaque colour adds up to a little less than itself.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <span>
+
+#include "header.h"
+
+namespace gorvel::b2d {
+
+// Four pixels in one register.
+using FourPixels [[gnu::vector_size(16)]] = uint32_t;
+constexpr int32_t PixelsPerVector = sizeof(FourPixels) / sizeof(uint32_t);
+
+// Calls `change` with four pixels at a time, or with one, and with their place among the pixels.
+inline void updatePixels(std::span<uint32_t> pixels, auto change) {
+    const auto count = static_cast<int32_t>(pixels.size());
+    int32_t i = 0;
+    for (; i + PixelsPerVector <= count; i += PixelsPerVector) {
+        FourPixels four;
+        std::memcpy(&four, &pixels[i], sizeof four);
+        change(four, i);
+        std::memcpy(&pixels[i], &four, sizeof four);
+    }
+    for (; i < count; ++i) change(pixels[i], i);
+}
+
+// Spans are given in sub-pixels, from `left` up to but not including `right`, and lie within the buffer.
+class SpanPainter {
+public:
+    SpanPainter(std::span<uint32_t> pixels, const Sampling& sampling)
+        : pixels_(pixels.data()),
+          shift_(sampling.shift),
+          scanMask_(sampling.scanMask),
+          colourShift_(sampling.colourShift),
+          colourMask_(sampling.colourMask),
+          pixelMask_(sampling.colourMask >> sampling.shift | HighHalves) {}
+
+    void paintSolid(int32_t left, int32_t right, uint32_t colour) const {
+        if (left >= right) return;
+        if (shift_ == 0) return updatePixels(pixelsBetween(left, right), [=]<class T>(T& pixels, int32_t) { pixels = T{} + colour; });
+        const auto [wholeStart, wholeEnd] = wholePixelsOf(left, right);
+        const uint32_t share = shareOfPixel(colour);
+        pixels_[left >> shift_] += shareOfSubPixel(colour) * (wholeStart - left);
+        updatePixels(pixelsBetween(wholeStart, wholeEnd), [=](auto& pixels, int32_t) { pixels += share; });
+        pixels_[(right - 1) >> shift_] += shareOfSubPixel(colour) * (right - wholeEnd);
+    }
+
+    // `shade(colours, stride)` fills `colours` with its next samples, taken `stride` sub-pixels apart, and
+    // answers their number. Fewer than were asked for end the painting. Answers how far it came.
+    int32_t paint(int32_t left, int32_t right, auto&& shade) const {
+        if (left >= right) return left;
+        if (shift_ == 0) return left + shade(pixelsBetween(left, right), 1);
+        const auto [wholeStart, wholeEnd] = wholePixelsOf(left, right);
+        int32_t x = paintSubPixels(left, wholeStart, shade);
+        if (x == wholeStart) x = paintWholePixels(x, wholeEnd, shade);
+        return x == wholeEnd ? paintSubPixels(x, right, shade) : x;
+    }
+
+    // One colour for each sub-pixel from `left` on.
+    void paintSamples(int32_t left, std::span<const uint32_t> colours) const {
+        for (const uint32_t colour : colours) {
+            uint32_t& pixel = pixels_[left++ >> shift_];
+            pixel = shift_ == 0 ? colour : pixel + shareOfSubPixel(colour);
+        }
+    }
+
+private:
+    static constexpr uint32_t HighHalves = 0xF0F0F0F0;
+    static constexpr int32_t HighestLevel = 4;
+    static constexpr int32_t BatchSize = 256;
+
+    struct Stretch {
+        int32_t start;
+        int32_t end;
+    };
+
+    // The last pixel is never among them, even when the span covers it.
+    Stretch wholePixelsOf(int32_t left, int32_t right) const {
+        const int32_t start = std::min((left + scanMask_) & ~scanMask_, right);
+        return {start, std::max((right - 1) & ~scanMask_, start)};
+    }
+
+    uint32_t shareOfSubPixel(uint32_t colour) const { return (colour & colourMask_) >> colourShift_; }
+    uint32_t shareOfPixel(uint32_t colour) const { return (colour & pixelMask_) >> shift_; }
+
+    std::span<uint32_t> pixelsBetween(int32_t left, int32_t right) const { return {pixels_ + (left >> shift_), pixels_ + (right >> shift_)}; }
+
+    int32_t paintSubPixels(int32_t left, int32_t right, auto& shade) const {
+        std::array<uint32_t, HighestLevel> colours;
+        const int32_t count = shade(std::span{colours}.first(right - left), 1);
+        paintSamples(left, std::span{colours}.first(count));
+        return left + count;
+    }
+
+    int32_t paintWholePixels(int32_t x, int32_t end, auto& shade) const {
+        std::array<uint32_t, BatchSize> colours;
+        while (x < end) {
+            const int32_t wanted = std::min((end - x) >> shift_, BatchSize);
+            const int32_t count = shade(std::span{colours}.first(wanted), 1 << shift_);
+            updatePixels(pixelsBetween(x, x + (count << shift_)), [&, mask = pixelMask_, shift = shift_]<class T>(T& pixels, int32_t i) {
+                T samples;
+                std::memcpy(&samples, &colours[i], sizeof samples);
+                pixels += (samples & mask) >> shift;
+            });
+            x += count << shift_;
+            if (count < wanted) break;
+        }
+        return x;
+    }
+
+    uint32_t* pixels_;
+    int32_t shift_;
+    int32_t scanMask_;
+    int32_t colourShift_;
+    uint32_t colourMask_;
+    uint32_t pixelMask_;
+};
+
+// A stretch of one sub-scan-line.
+struct Span {
+    int32_t left;
+    int32_t right;
+    int32_t y;
+};
+
+}  // namespace gorvel::b2d
