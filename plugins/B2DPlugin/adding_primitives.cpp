@@ -54,7 +54,9 @@ Orientation readOrientation(const Call& call, int first) {
 // The size of a word object tells whether its points are short or long.
 PointList readPointWords(Value value, int64_t count) {
     const auto words = value.words<const int32_t>();
-    return require(std::ssize(words) == count || std::ssize(words) == 2 * count) ? PointList{words, std::ssize(words) == count} : PointList{};
+    return require(std::ssize(words) == count || std::ssize(words) == 2 * count)
+               ? PointList{words, std::ssize(words) == count}
+               : PointList{};
 }
 
 // The same, or an Array of Points, whose coordinates go into `storage`.
@@ -69,9 +71,12 @@ PointList readPoints(Value value, int64_t count, std::vector<int32_t>& storage) 
     return {storage};
 }
 
-int64_t readPointCountOfSegments(Value segmentCount) { return int64_t{PointsPerSegment} * segmentCount.smallInteger(); }
+int64_t readPointCountOfSegments(Value segmentCount) {
+    return int64_t{PointsPerSegment} * segmentCount.smallInteger();
+}
 
-void addBetweenTwoPoints(const Call& call, const Style& style, void (*add)(WorkBuffer&, Point, Point, Style)) {
+void addBetweenTwoPoints(const Call& call, const Style& style,
+                         void (*add)(WorkBuffer&, Point, Point, Style)) {
     addShapeTo(call, style, [&](WorkBuffer& buffer) {
         const Point first = readPoint(call[0]);
         const Point second = readPoint(call[1]);
@@ -131,8 +136,12 @@ void primitiveAddCompressedShape() {
     const Call call{7};
     const int64_t count = readPointCountOfSegments(call[1]);
     addTo(call, [&](WorkBuffer& buffer) {
-        const CompressedShape shape{readPointWords(call[0], count), call[2].words(), call[3].words(),
-                                    call[4].words(), call[5].words(), call[6].words()};
+        const CompressedShape shape{readPointWords(call[0], count),
+                                    call[2].words(),
+                                    call[3].words(),
+                                    call[4].words(),
+                                    call[5].words(),
+                                    call[6].words()};
         if (require(!failed() && isWellFormed(buffer, shape))) addCompressedShape(buffer, shape);
     });
     call.answerReceiver();
@@ -144,7 +153,8 @@ void primitiveRegisterExternalEdge() {
     const Point start{call[1].smallInteger(), call[2].smallInteger()};
     const int32_t depth = call[3].smallInteger();
     const Style style = readSides(call);
-    addShapeTo(call, style, [&](WorkBuffer& buffer) { addExternalEdge(buffer, imageIndex, start, depth, style); });
+    addShapeTo(call, style,
+               [&](WorkBuffer& buffer) { addExternalEdge(buffer, imageIndex, start, depth, style); });
 }
 
 void primitiveAddGradientFill() {

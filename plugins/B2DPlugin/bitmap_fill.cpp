@@ -65,7 +65,8 @@ private:
 };
 
 template <class Axis>
-void fetch(Samples samples, const uint32_t* bits, int32_t wordsPerRow, Axis columns, Axis rows, auto pixelAt) {
+void fetch(Samples samples, const uint32_t* bits, int32_t wordsPerRow, Axis columns, Axis rows,
+           auto pixelAt) {
     if (rows.isStill()) {
         const uint32_t* row = bits + rows.next() * wordsPerRow;
         for (uint32_t& sample : samples) sample = pixelAt(row, columns.next());
@@ -75,12 +76,14 @@ void fetch(Samples samples, const uint32_t* bits, int32_t wordsPerRow, Axis colu
 }
 
 template <class Axis>
-void fetchPixels(Samples samples, const BitmapFill& fill, const uint32_t* bits, Coordinate s, Coordinate t, int32_t stride) {
+void fetchPixels(Samples samples, const BitmapFill& fill, const uint32_t* bits, Coordinate s, Coordinate t,
+                 int32_t stride) {
     const Axis columns{s, fill.width, stride};
     const Axis rows{t, fill.height, stride};
     const PixelLayout layout{.depth = fill.depth};
     if (layout.depth == 32)
-        return fetch(samples, bits, fill.wordsPerRow, columns, rows, [](const uint32_t* row, int32_t x) { return row[x]; });
+        return fetch(samples, bits, fill.wordsPerRow, columns, rows,
+                     [](const uint32_t* row, int32_t x) { return row[x]; });
     const int wordShift = std::countr_zero(static_cast<uint32_t>(layout.pixelsPerWord()));
     fetch(samples, bits, fill.wordsPerRow, columns, rows, [=](const uint32_t* row, int32_t x) {
         return row[x >> wordShift] >> layout.shiftOfColumn(x) & layout.pixelMask();
@@ -91,7 +94,9 @@ void fetchPixels(Samples samples, const BitmapFill& fill, const uint32_t* bits, 
 
 // Many forms of depth 32 carry no alpha.
 void supplyAlpha(Samples samples) {
-    updatePixels(samples, [](auto& pixels, int32_t) { pixels = (pixels != 0) & (pixels >> AlphaShift == 0) ? pixels | Opaque : pixels; });
+    updatePixels(samples, [](auto& pixels, int32_t) {
+        pixels = (pixels != 0) & (pixels >> AlphaShift == 0) ? pixels | Opaque : pixels;
+    });
 }
 
 // Each five bits are followed by their own top three, so that 31 becomes 255.
@@ -120,8 +125,10 @@ void transformSamples(Samples samples, const ColourTransform& transform) {
         const __m128i bytes = _mm_cvtsi32_si128(static_cast<int32_t>(sample));
         const __m128 channels = _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero));
         // Packing takes care of the lower bound, and turns not-a-number into 0.
-        const __m128i mapped = _mm_cvttps_epi32(_mm_min_ps(_mm_set1_ps(UINT8_MAX), channels * scales + offsets));
-        const auto colour = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(mapped, zero), zero)));
+        const __m128i mapped =
+            _mm_cvttps_epi32(_mm_min_ps(_mm_set1_ps(UINT8_MAX), channels * scales + offsets));
+        const auto colour =
+            static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(mapped, zero), zero)));
         sample = colour >> AlphaShift < FaintestAlpha ? 0 : colour;
     }
 }
@@ -131,7 +138,8 @@ void transformSamples(Samples samples, const ColourTransform& transform) {
 bool isConsistent(const BitmapFill& fill) {
     const PixelLayout layout{fill.width, fill.height, fill.depth};
     return layout.isValid() && fill.wordsPerRow == layout.wordsPerRow() &&
-           fill.wordCount == int64_t{fill.wordsPerRow} * fill.height && suitsDepth(fill.colourCount, fill.depth);
+           fill.wordCount == int64_t{fill.wordsPerRow} * fill.height &&
+           suitsDepth(fill.colourCount, fill.depth);
 }
 
 void paintBitmap(const SpanPainter& painter, BitmapFill& fill, std::span<const uint32_t> bits,

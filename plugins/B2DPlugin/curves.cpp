@@ -57,7 +57,8 @@ Curve* splitAtTurningPoint(WorkBuffer& buffer, Curve& piece, Axis axis) {
     const Point first = partWay(piece.start, piece.control, t);
     const Point second = partWay(piece.control, piece.end, t);
     const Point joint = partWay(first, second, t);
-    return split(buffer, piece, keptBetween(first, piece.start, joint), joint, keptBetween(second, joint, piece.end));
+    return split(buffer, piece, keptBetween(first, piece.start, joint), joint,
+                 keptBetween(second, joint, piece.end));
 }
 
 void subdivide(WorkBuffer& buffer, Curve& piece) {

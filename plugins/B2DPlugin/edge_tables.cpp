@@ -160,7 +160,8 @@ void insertActiveEdge(WorkBuffer& buffer, int32_t index) {
     if (edge.linesLeft < 1) return;
     const std::span<int32_t> active = buffer.activeEdges();
     int32_t* end = active.data() + active.size();
-    int32_t* place = std::partition_point(active.data(), end, [&](int32_t other) { return buffer.edgeAt(other).x < edge.x; });
+    int32_t* place = std::partition_point(active.data(), end,
+                                          [&](int32_t other) { return buffer.edgeAt(other).x < edge.x; });
     place = std::find_if_not(place, end, [&](int32_t other) {
         return buffer.edgeAt(other).x == edge.x && buffer.edgeAt(other).startY < edge.startY;
     });

@@ -8,7 +8,9 @@ enum class EngineField { WorkBuffer, SpanBuffer, BlitObject, Forms };
 constexpr size_t EngineFieldCount = 12;
 constexpr size_t FormFieldCount = 5;
 
-Value engineField(const Call& call, EngineField field) { return call.receiver().fields(EngineFieldCount)[field]; }
+Value engineField(const Call& call, EngineField field) {
+    return call.receiver().fields(EngineFieldCount)[field];
+}
 
 int32_t readCoordinate(Value value) { return truncateToInt32(value.number()); }
 

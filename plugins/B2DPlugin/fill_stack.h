@@ -43,8 +43,8 @@ public:
         while (!isEmpty() && visible().right <= x) remove(end_ - 1);
     }
 
-    // The two toggles answer false when there is no room. They have then changed nothing, and since the second
-    // can be repeated without harm, an edge can be crossed anew in a larger buffer.
+    // The two toggles answer false when there is no room. They have then changed nothing, and since the
+    // second can be repeated without harm, an edge can be crossed anew in a larger buffer.
     bool toggleEdgeFills(const Edge& edge) {
         if (!ensureRoomFor(2)) return false;
         const int32_t depth = edge.depth * 2;

@@ -31,14 +31,16 @@ void paintGradientRecord(WorkBuffer& buffer, const SpanPainter& painter, int32_t
 
 // The image may have changed its forms since the fill was added. One that has gone or has another size
 // draws nothing.
-void paintBitmapRecord(WorkBuffer& buffer, const Canvas& canvas, const SpanPainter& painter, int32_t index, Span span) {
+void paintBitmapRecord(WorkBuffer& buffer, const Canvas& canvas, const SpanPainter& painter, int32_t index,
+                       Span span) {
     auto* fill = fillWithColoursAt<BitmapFill>(buffer, index);
     if (fill == nullptr || !buffer.verify(isConsistent(*fill))) return;
     if (static_cast<uint32_t>(fill->imageIndex) >= canvas.forms.size()) return;
     const std::span<const uint32_t> bits = canvas.forms[fill->imageIndex];
     if (bits.empty() || std::ssize(bits) != fill->wordCount) return;
     const Header& header = buffer.header;
-    paintBitmap(painter, *fill, bits, header.usesColourTransform != 0 ? &header.colourTransform : nullptr, span);
+    paintBitmap(painter, *fill, bits, header.usesColourTransform != 0 ? &header.colourTransform : nullptr,
+                span);
 }
 
 Progress paintRecord(WorkBuffer& buffer, const Canvas& canvas, FillRequest request) {
@@ -49,13 +51,13 @@ Progress paintRecord(WorkBuffer& buffer, const Canvas& canvas, FillRequest reque
     const SpanPainter painter{canvas.span, header.sampling};
     const Span span{request.left, request.right, header.currentY};
     switch (record->fillKind()) {
-        case Kind{}:
-        case Kind::ExternalFill: return Progress::WaitsForImage;
-        case Kind::LinearGradient:
-        case Kind::RadialGradient: paintGradientRecord(buffer, painter, request.fill, span); break;
-        case Kind::Bitmap:
-        case Kind::OtherBitmap: paintBitmapRecord(buffer, canvas, painter, request.fill, span); break;
-        default: break;
+    case Kind::None:
+    case Kind::ExternalFill: return Progress::WaitsForImage;
+    case Kind::LinearGradient:
+    case Kind::RadialGradient: paintGradientRecord(buffer, painter, request.fill, span); break;
+    case Kind::Bitmap:
+    case Kind::OtherBitmap: paintBitmapRecord(buffer, canvas, painter, request.fill, span); break;
+    default: break;
     }
     return Progress::Done;
 }
@@ -84,7 +86,8 @@ public:
             // Fills that the last edge leaves open are closed by edges beyond the clip rectangle.
             if (next == active.size()) return fillAllFrom(x, clip.right);
             const int32_t nextX = buffer_.edgeAt(active[next]).x;
-            if (nextX >= clip.left && fillAllFrom(x, nextX) == Progress::WaitsForImage) return Progress::WaitsForImage;
+            if (nextX >= clip.left && fillAllFrom(x, nextX) == Progress::WaitsForImage)
+                return Progress::WaitsForImage;
         }
         return Progress::Done;
     }

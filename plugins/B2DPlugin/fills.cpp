@@ -15,10 +15,12 @@ Point slopeAlong(Point vector, int32_t extent) {
     const double y = vector.y;
     const double squaredLength = x * x + y * y;
     if (squaredLength < 1) return {0, 0};
-    return {truncateToInt32(x * extent * FixedOne / squaredLength), truncateToInt32(y * extent * FixedOne / squaredLength)};
+    return {truncateToInt32(x * extent * FixedOne / squaredLength),
+            truncateToInt32(y * extent * FixedOne / squaredLength)};
 }
 
-void orient(const Header& header, OrientedFill& fill, const Orientation& orientation, int32_t width, int32_t height) {
+void orient(const Header& header, OrientedFill& fill, const Orientation& orientation, int32_t width,
+            int32_t height) {
     const Point origin = orientation.origin;
     std::array<Point, 3> points{origin, origin + orientation.direction, origin + orientation.normal};
     for (Point& point : points) transformPointInPlace(header, point);
@@ -44,7 +46,8 @@ void transformColours(WorkBuffer& buffer, std::span<uint32_t> colours) {
 
 }  // namespace
 
-int32_t addGradientFill(WorkBuffer& buffer, Kind kind, std::span<const uint32_t> ramp, const Orientation& orientation) {
+int32_t addGradientFill(WorkBuffer& buffer, Kind kind, std::span<const uint32_t> ramp,
+                        const Orientation& orientation) {
     const int32_t index = buffer.objectWords();
     if (auto* fill = addFillWithColours<GradientFill>(buffer, kind, ramp)) {
         if (buffer.header.usesColourTransform != 0) transformColours(buffer, coloursOf(*fill));
@@ -72,7 +75,8 @@ int32_t addBitmapFill(WorkBuffer& buffer, const BitmapSource& source, const Orie
 int32_t addExternalFill(WorkBuffer& buffer, int32_t imageIndex) {
     const int32_t index = buffer.objectWords();
     // It asks for as much room as an external edge, though it takes less.
-    if (buffer.ensureBufferSpace(WordsIn<Edge>)) buffer.addRecord<Record>(Kind::ExternalFill)->imageIndex = imageIndex;
+    if (buffer.ensureBufferSpace(WordsIn<Edge>))
+        buffer.addRecord<Record>(Kind::ExternalFill)->imageIndex = imageIndex;
     return index;
 }
 

@@ -23,7 +23,8 @@ struct BitmapSource {
     bool isTiled;
 };
 
-int32_t addGradientFill(WorkBuffer& buffer, Kind kind, std::span<const uint32_t> ramp, const Orientation& orientation);
+int32_t addGradientFill(WorkBuffer& buffer, Kind kind, std::span<const uint32_t> ramp,
+                        const Orientation& orientation);
 int32_t addBitmapFill(WorkBuffer& buffer, const BitmapSource& source, const Orientation& orientation);
 int32_t addExternalFill(WorkBuffer& buffer, int32_t imageIndex);
 

@@ -15,12 +15,15 @@ using Ramp = std::span<const uint32_t>;
 int32_t stepsToReach(Coordinate coordinate, int64_t low, int64_t high, int32_t limit) {
     const bool isBelow = coordinate.whole() < low;
     if (!isBelow && coordinate.whole() < high) return 0;
-    const int64_t gap = isBelow ? low * FixedOne - coordinate.value : coordinate.value - (high * FixedOne - 1);
+    const int64_t gap =
+        isBelow ? low * FixedOne - coordinate.value : coordinate.value - (high * FixedOne - 1);
     const int64_t speed = isBelow ? coordinate.step : -coordinate.step;
     return speed > 0 ? static_cast<int32_t>(std::min<int64_t>((gap + speed - 1) / speed, limit)) : limit;
 }
 
-uint32_t nearestColour(Ramp ramp, int64_t index) { return ramp[std::clamp<int64_t>(index, 0, std::ssize(ramp) - 1)]; }
+uint32_t nearestColour(Ramp ramp, int64_t index) {
+    return ramp[std::clamp<int64_t>(index, 0, std::ssize(ramp) - 1)];
+}
 
 // A place in a radial gradient, where ring r has the ramp's colour r.
 struct Place {
@@ -33,7 +36,9 @@ struct Place {
         t.advance(subPixels);
     }
 
-    static uint64_t square(int64_t value) { return static_cast<uint64_t>(value) * static_cast<uint64_t>(value); }
+    static uint64_t square(int64_t value) {
+        return static_cast<uint64_t>(value) * static_cast<uint64_t>(value);
+    }
 };
 
 // Follows the rings by comparing squares, so that each part of a span takes one square root.
@@ -47,7 +52,8 @@ public:
         int32_t skipped = std::max(stepsToReach(place_.s, -lastRing_, lastRing_, limit),
                                    stepsToReach(place_.t, -lastRing_, lastRing_, limit));
         place_.advance(skipped);
-        for (; skipped < limit && place_.squaredRadius() >= Place::square(lastRing_); ++skipped) place_.advance(1);
+        for (; skipped < limit && place_.squaredRadius() >= Place::square(lastRing_); ++skipped)
+            place_.advance(1);
         return skipped;
     }
 
@@ -103,17 +109,19 @@ void paintLinearGradient(const SpanPainter& painter, GradientFill& fill, Span sp
     painter.paintSolid(span.left, span.left + head, nearestColour(ramp, s.whole()));
     s.advance(head);
 
-    const int32_t tail = painter.paint(span.left + head, span.right, [&s, ramp](std::span<uint32_t> colours, int32_t stride) {
-        const Ramp entries = ramp;
-        Coordinate place = s;
-        int32_t count = 0;
-        for (; count < std::ssize(colours) && static_cast<uint64_t>(place.whole()) < entries.size(); ++count) {
-            colours[count] = entries[place.whole()];
-            place.advance(stride);
-        }
-        s = place;
-        return count;
-    });
+    const int32_t tail =
+        painter.paint(span.left + head, span.right, [&s, ramp](std::span<uint32_t> colours, int32_t stride) {
+            const Ramp entries = ramp;
+            Coordinate place = s;
+            int32_t count = 0;
+            for (; count < std::ssize(colours) && static_cast<uint64_t>(place.whole()) < entries.size();
+                 ++count) {
+                colours[count] = entries[place.whole()];
+                place.advance(stride);
+            }
+            s = place;
+            return count;
+        });
     painter.paintSolid(tail, span.right, nearestColour(ramp, s.whole()));
 }
 
@@ -125,11 +133,13 @@ void paintRadialGradient(const SpanPainter& painter, GradientFill& fill, Span sp
     int32_t x = span.left + rings.skipOutside(span.right - span.left);
     painter.paintSolid(span.left, x, ramp.back());
     rings.findRing();
-    x = painter.paint(x, std::min<int32_t>(fill.origin.x, span.right),
-                      [&](std::span<uint32_t> colours, int32_t stride) { return rings.shadeInward(colours, stride); });
+    x = painter.paint(
+        x, std::min<int32_t>(fill.origin.x, span.right),
+        [&](std::span<uint32_t> colours, int32_t stride) { return rings.shadeInward(colours, stride); });
     rings.findRing();
-    x = painter.paint(x, span.right,
-                      [&](std::span<uint32_t> colours, int32_t stride) { return rings.shadeOutward(colours, stride); });
+    x = painter.paint(x, span.right, [&](std::span<uint32_t> colours, int32_t stride) {
+        return rings.shadeOutward(colours, stride);
+    });
     painter.paintSolid(x, span.right, ramp.back());
 }
 

@@ -47,7 +47,8 @@ void primitiveCopyBuffer() {
     std::optional<WorkBuffer> buffer = readWorkBuffer(call[0]);
     if (!buffer) return;
     const std::span<uint32_t> larger = call[1].words();
-    require(call[1].isInstanceOf(vm->classOfObject(call[0].oop())) && std::ssize(larger) >= buffer->header.size);
+    require(call[1].isInstanceOf(vm->classOfObject(call[0].oop())) &&
+            std::ssize(larger) >= buffer->header.size);
     require(buffer->verifyLayout() && buffer->tablesEnd() <= buffer->header.stackTop);
     if (failed()) return;
     buffer->copyInto(larger);
@@ -128,7 +129,8 @@ void primitiveSetColorTransform() {
         if (failed()) return;
         header.usesColourTransform = transform ? 1 : 0;
         if (!transform) return;
-        for (ChannelTransform* channel : {&transform->red, &transform->green, &transform->blue, &transform->alpha})
+        for (ChannelTransform* channel :
+             {&transform->red, &transform->green, &transform->blue, &transform->alpha})
             channel->offset *= ChannelRange;
         header.colourTransform = *transform;
     });
@@ -158,7 +160,8 @@ void primitiveGetDepth() {
 
 void primitiveGetOffset() {
     const Call call{0};
-    if (auto buffer = loadEngineAnyState(call)) call.answer(newPoint(buffer->header.offset.x, buffer->header.offset.y));
+    if (auto buffer = loadEngineAnyState(call))
+        call.answer(newPoint(buffer->header.offset.x, buffer->header.offset.y));
 }
 
 void primitiveGetClipRect() {

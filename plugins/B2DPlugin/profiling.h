@@ -14,7 +14,8 @@ inline int32_t (*profilingClock)() = nullptr;
 class Stopwatch {
 public:
     Stopwatch(Header& header, Activity activity)
-        : timing_(header.timings[static_cast<size_t>(activity)]), start_(profilingClock != nullptr ? profilingClock() : 0) {}
+        : timing_(header.timings[static_cast<size_t>(activity)]),
+          start_(profilingClock != nullptr ? profilingClock() : 0) {}
     Stopwatch(const Stopwatch&) = delete;
     Stopwatch& operator=(const Stopwatch&) = delete;
     ~Stopwatch() {

@@ -19,6 +19,7 @@ constexpr bool isFillIndex(FillValue fill) { return fill != 0 && !isColour(fill)
 
 // Edges are told apart by the low byte and fills by the high one.
 enum class Kind : uint16_t {
+    None = 0,
     ExternalEdge = 2,
     Line = 4,
     WideLine = 5,
@@ -35,12 +36,13 @@ struct Record {
     Kind kind;
     uint16_t fillsInvalid : 1;  // crossing the edge changes no area fill: so it is in the caps of a wide one
     int32_t length;
-    int32_t imageIndex;  // what the image knows an external edge or fill by, or a bitmap's place among the forms
+    int32_t
+        imageIndex;  // what the image knows an external edge or fill by, or a bitmap's place among the forms
     uint32_t reserved;
 
     Kind fillKind() const { return static_cast<Kind>(static_cast<uint16_t>(kind) & 0xFF00); }
-    bool isFill() const { return fillKind() != Kind{}; }
-    bool isEdge() const { return !isFill() && kind != Kind{}; }
+    bool isFill() const { return fillKind() != Kind::None; }
+    bool isEdge() const { return !isFill() && kind != Kind::None; }
     bool isWide() const { return kind == Kind::WideLine || kind == Kind::WideBezier; }
 };
 

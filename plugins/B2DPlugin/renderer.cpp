@@ -86,9 +86,11 @@ void showRow(const Header& header, const Canvas& canvas) {
     const Sampling& sampling = header.sampling;
     const ClipBox& clip = header.pixelClip;
     const int32_t left = std::max(header.dirtyLeft >> sampling.shift, clip.left);
-    const int32_t right = std::min((Wrapping{header.dirtyRight} + sampling.scanMask) >> sampling.shift, clip.right);
+    const int32_t right =
+        std::min((Wrapping{header.dirtyRight} + sampling.scanMask) >> sampling.shift, clip.right);
     const int32_t y = header.currentY >> sampling.shift;
-    if (y >= clip.top && y < clip.bottom && right >= clip.left && left < clip.right) canvas.showRow(left, right, y);
+    if (y >= clip.top && y < clip.bottom && right >= clip.left && left < clip.right)
+        canvas.showRow(left, right, y);
 }
 
 void takeDisplayStep(WorkBuffer& buffer, const Canvas& canvas) {
@@ -98,7 +100,9 @@ void takeDisplayStep(WorkBuffer& buffer, const Canvas& canvas) {
     if ((header.currentY & header.sampling.scanMask) == header.sampling.scanMask) {
         showRow(header, canvas);
         // The blitter writes wherever the image tells it to, and that may have been this very buffer.
-        if (!verifyRenderable(buffer) || !buffer.verify(header.state == State::Display && header.spanSize == std::ssize(canvas.span) - 1)) return;
+        if (!verifyRenderable(buffer) ||
+            !buffer.verify(header.state == State::Display && header.spanSize == std::ssize(canvas.span) - 1))
+            return;
         const bool hasNoMoreEdges = header.globalScan == header.globalCount && header.activeCount == 0;
         if (hasNoMoreEdges || header.currentY >= header.clip.bottom) {
             header.state = State::Finished;
@@ -153,12 +157,12 @@ bool verifyRenderable(WorkBuffer& buffer) {
 
 void takeStep(WorkBuffer& buffer, const Canvas& canvas) {
     switch (buffer.header.state) {
-        case State::Adding: return beginEdgeProcessing(buffer, canvas);
-        case State::GlobalEdges: return takeGlobalEdgeStep(buffer);
-        case State::Fills: return takeFillStep(buffer, canvas);
-        case State::Display: return takeDisplayStep(buffer, canvas);
-        case State::ActiveEdges: return takeActiveEdgeStep(buffer);
-        default: return;
+    case State::Adding: return beginEdgeProcessing(buffer, canvas);
+    case State::GlobalEdges: return takeGlobalEdgeStep(buffer);
+    case State::Fills: return takeFillStep(buffer, canvas);
+    case State::Display: return takeDisplayStep(buffer, canvas);
+    case State::ActiveEdges: return takeActiveEdgeStep(buffer);
+    default: return;
     }
 }
 
@@ -170,7 +174,8 @@ void renderScanLine(WorkBuffer& buffer, const Canvas& canvas) {
 }
 
 void renderImage(WorkBuffer& buffer, const Canvas& canvas) {
-    while (takeStepOrStop(buffer, canvas)) {}
+    while (takeStepOrStop(buffer, canvas)) {
+    }
 }
 
 void acceptNewEdge(WorkBuffer& buffer, EdgePosition position) {
@@ -184,7 +189,8 @@ void acceptNewEdge(WorkBuffer& buffer, EdgePosition position) {
 void acceptSteppedEdge(WorkBuffer& buffer, EdgePosition position) {
     Header& header = buffer.header;
     const Stopwatch stopwatch{header, Activity::ChangingEdge};
-    const bool isInHand = header.activeScan < header.activeCount && buffer.activeEdges()[header.activeScan] == header.exportedEdge;
+    const bool isInHand = header.activeScan < header.activeCount &&
+                          buffer.activeEdges()[header.activeScan] == header.exportedEdge;
     if (!buffer.verify(isInHand) || !moveExportedEdge(buffer, position)) return;
     settleCurrentActiveEdge(buffer);
     header.state = State::ActiveEdges;
@@ -195,7 +201,8 @@ void mergeFill(WorkBuffer& buffer, const Canvas& canvas, std::span<const uint32_
     const Stopwatch stopwatch{header, Activity::Merging};
     const int32_t left = header.exportedFill.left;
     const int32_t right = header.exportedFill.right;
-    if (!buffer.verify(left >= 0 && left <= right && right <= header.spanSize << header.sampling.shift)) return;
+    if (!buffer.verify(left >= 0 && left <= right && right <= header.spanSize << header.sampling.shift))
+        return;
     SpanPainter{canvas.span, header.sampling}.paintSamples(left, colours.first(right - left));
     header.dirtyRight = std::max(header.dirtyRight, right);
     header.filledUpTo = std::max(header.filledUpTo, right);

@@ -1,7 +1,7 @@
 // The state machine that renders a drawing, one sub-scan-line after another.
 //
-// A step that runs out of room leaves the state as it was, and can be taken again in a larger buffer. One that
-// meets an external edge or fill leaves a state that awaits the image's answer.
+// A step that runs out of room leaves the state as it was, and can be taken again in a larger buffer. One
+// that meets an external edge or fill leaves a state that awaits the image's answer.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,8 @@ namespace gorvel::b2d {
 bool verifyRenderable(WorkBuffer& buffer);
 
 constexpr bool awaitsImage(State state) {
-    return state == State::AwaitingNewEdge || state == State::AwaitingFill || state == State::AwaitingSteppedEdge;
+    return state == State::AwaitingNewEdge || state == State::AwaitingFill ||
+           state == State::AwaitingSteppedEdge;
 }
 
 // Takes the step that the state calls for, if there is one.

@@ -53,7 +53,8 @@ EdgePosition readEdgePosition(Value edgeExport) {
 bool holdsExportedFill(WorkBuffer& buffer, const Fields& fields) {
     const FillRequest& request = buffer.header.exportedFill;
     const auto* fill = buffer.recordAt<Record>(request.fill);
-    return fill != nullptr && !fill->isEdge() && fields[FillExportField::ImageIndex].smallInteger() == fill->imageIndex &&
+    return fill != nullptr && !fill->isEdge() &&
+           fields[FillExportField::ImageIndex].smallInteger() == fill->imageIndex &&
            fields[FillExportField::Left].smallInteger() == request.left &&
            fields[FillExportField::Right].smallInteger() == request.right;
 }
@@ -168,7 +169,8 @@ void primitiveDisplaySpanBuffer() {
 
 void primitiveNextActiveEdgeEntry() {
     const Call call{1};
-    if (auto buffer = loadEngineInStates(call, State::ActiveEdges, State::Finished)) answerStep(call, *buffer);
+    if (auto buffer = loadEngineInStates(call, State::ActiveEdges, State::Finished))
+        answerStep(call, *buffer);
 }
 
 void primitiveChangedActiveEdgeEntry() { acceptEdge(State::AwaitingSteppedEdge, acceptSteppedEdge); }

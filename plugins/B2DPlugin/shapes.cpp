@@ -42,7 +42,8 @@ void addLineEdge(WorkBuffer& buffer, Point start, Point end, const Style& style)
 void addBezierEdges(WorkBuffer& buffer, std::span<const Curve> pieces, const Style& style) {
     for (Curve piece : pieces) {
         if (piece.end.y < piece.start.y) std::swap(piece.start, piece.end);
-        auto* bezier = addEdge<Bezier, WideBezier>(buffer, Kind::Bezier, Kind::WideBezier, piece.start, style);
+        auto* bezier =
+            addEdge<Bezier, WideBezier>(buffer, Kind::Bezier, Kind::WideBezier, piece.start, style);
         if (bezier == nullptr) break;
         bezier->outline.control = piece.control - liftOf(style);
         bezier->outline.end = piece.end - liftOf(style);
@@ -69,7 +70,8 @@ Point transformed(const WorkBuffer& buffer, Point point) {
 }
 
 Curve transformed(const WorkBuffer& buffer, const Curve& curve) {
-    return {transformed(buffer, curve.start), transformed(buffer, curve.control), transformed(buffer, curve.end)};
+    return {transformed(buffer, curve.start), transformed(buffer, curve.control),
+            transformed(buffer, curve.end)};
 }
 
 Style transformed(WorkBuffer& buffer, const Style& style) {
@@ -102,9 +104,15 @@ constexpr int StepsPerQuarter = StepsPerTurn / 4;
 
 // Exact on the axes, so that an oval ends on the very point where it began.
 double cosineOfStep(int step) {
-    static constexpr std::array<double, StepsPerQuarter + 1> FirstQuarter{
-        1.0, 0.98078528040323044913, 0.92387953251128675613, 0.83146961230254523708, 0.70710678118654752440,
-        0.55557023301960222474, 0.38268343236508977173, 0.19509032201612826785, 0.0};
+    static constexpr std::array<double, StepsPerQuarter + 1> FirstQuarter{1.0,
+                                                                          0.98078528040323044913,
+                                                                          0.92387953251128675613,
+                                                                          0.83146961230254523708,
+                                                                          0.70710678118654752440,
+                                                                          0.55557023301960222474,
+                                                                          0.38268343236508977173,
+                                                                          0.19509032201612826785,
+                                                                          0.0};
     const int angle = std::min(step % StepsPerTurn, StepsPerTurn - step % StepsPerTurn);
     return angle <= StepsPerQuarter ? FirstQuarter[angle] : -FirstQuarter[2 * StepsPerQuarter - angle];
 }
@@ -192,7 +200,8 @@ void addPolygon(WorkBuffer& buffer, PointList points, Style style) {
 void addRectangle(WorkBuffer& buffer, Point origin, Point corner, Style style) {
     style = transformed(buffer, style);
     addShape(buffer, style, RectangleSides * WordsIn<Line>, [&] {
-        const std::array<Point, RectangleSides + 1> path{{origin, {corner.x, origin.y}, corner, {origin.x, corner.y}, origin}};
+        const std::array<Point, RectangleSides + 1> path{
+            {origin, {corner.x, origin.y}, corner, {origin.x, corner.y}, origin}};
         for (int side = 0; side < RectangleSides; ++side)
             addLineEdge(buffer, transformed(buffer, path[side]), transformed(buffer, path[side + 1]), style);
     });

@@ -45,7 +45,9 @@ public:
 
     void paintSolid(int32_t left, int32_t right, uint32_t colour) const {
         if (left >= right) return;
-        if (shift_ == 0) return updatePixels(pixelsBetween(left, right), [=]<class T>(T& pixels, int32_t) { pixels = T{} + colour; });
+        if (shift_ == 0)
+            return updatePixels(pixelsBetween(left, right),
+                                [=]<class T>(T& pixels, int32_t) { pixels = T{} + colour; });
         const auto [wholeStart, wholeEnd] = wholePixelsOf(left, right);
         const uint32_t share = shareOfPixel(colour);
         pixels_[left >> shift_] += shareOfSubPixel(colour) * (wholeStart - left);
@@ -91,7 +93,9 @@ private:
     uint32_t shareOfSubPixel(uint32_t colour) const { return (colour & colourMask_) >> colourShift_; }
     uint32_t shareOfPixel(uint32_t colour) const { return (colour & pixelMask_) >> shift_; }
 
-    std::span<uint32_t> pixelsBetween(int32_t left, int32_t right) const { return {pixels_ + (left >> shift_), pixels_ + (right >> shift_)}; }
+    std::span<uint32_t> pixelsBetween(int32_t left, int32_t right) const {
+        return {pixels_ + (left >> shift_), pixels_ + (right >> shift_)};
+    }
 
     int32_t paintSubPixels(int32_t left, int32_t right, auto& shade) const {
         std::array<uint32_t, HighestLevel> colours;
@@ -105,11 +109,12 @@ private:
         while (x < end) {
             const int32_t wanted = std::min((end - x) >> shift_, BatchSize);
             const int32_t count = shade(std::span{colours}.first(wanted), 1 << shift_);
-            updatePixels(pixelsBetween(x, x + (count << shift_)), [&, mask = pixelMask_, shift = shift_]<class T>(T& pixels, int32_t i) {
-                T samples;
-                std::memcpy(&samples, &colours[i], sizeof samples);
-                pixels += (samples & mask) >> shift;
-            });
+            updatePixels(pixelsBetween(x, x + (count << shift_)),
+                         [&, mask = pixelMask_, shift = shift_]<class T>(T& pixels, int32_t i) {
+                             T samples;
+                             std::memcpy(&samples, &colours[i], sizeof samples);
+                             pixels += (samples & mask) >> shift;
+                         });
             x += count << shift_;
             if (count < wanted) break;
         }

@@ -19,11 +19,11 @@ inline void visitEdge(WorkBuffer& buffer, int32_t index, const auto& visit) {
         if (edge != nullptr) visit(*edge);
     };
     switch (buffer.edgeAt(index).kind) {
-        case Kind::Line: return visitIfSound(buffer.recordAt<Line>(index));
-        case Kind::WideLine: return visitIfSound(buffer.recordAt<WideLine>(index));
-        case Kind::Bezier: return visitIfSound(buffer.recordAt<Bezier>(index));
-        case Kind::WideBezier: return visitIfSound(buffer.recordAt<WideBezier>(index));
-        default: buffer.verify(false);
+    case Kind::Line: return visitIfSound(buffer.recordAt<Line>(index));
+    case Kind::WideLine: return visitIfSound(buffer.recordAt<WideLine>(index));
+    case Kind::Bezier: return visitIfSound(buffer.recordAt<Bezier>(index));
+    case Kind::WideBezier: return visitIfSound(buffer.recordAt<WideBezier>(index));
+    default: buffer.verify(false);
     }
 }
 

@@ -65,7 +65,8 @@ int32_t transformWidth(const Header& header, Wrapping width) {
 FillValue transformColour(WorkBuffer& buffer, FillValue fill) {
     if (!isColour(fill)) return fill;
     const Header& header = buffer.header;
-    const uint32_t colour = header.usesColourTransform != 0 ? applyTransform(header.colourTransform, fill) : fill;
+    const uint32_t colour =
+        header.usesColourTransform != 0 ? applyTransform(header.colourTransform, fill) : fill;
     if (!isColour(colour)) return 0;
     if (colour >> AlphaShift != FullChannel && header.needsFlush != 0) buffer.stop(Reason::NeedsFlush);
     return colour;

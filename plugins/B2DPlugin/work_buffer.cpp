@@ -55,7 +55,10 @@ Sampling samplingFor(int32_t level) {
 }
 
 WorkBuffer::WorkBuffer(std::span<uint32_t> words)
-    : header(headerOf(words)), words_(words), objects_(&words[WordsIn<Header>]), objectWords_(header.objectWords) {}
+    : header(headerOf(words)),
+      words_(words),
+      objects_(&words[WordsIn<Header>]),
+      objectWords_(header.objectWords) {}
 
 bool WorkBuffer::canBind() const {
     return header.magic == Magic && static_cast<size_t>(header.size) == words_.size() &&

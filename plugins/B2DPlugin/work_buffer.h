@@ -73,7 +73,8 @@ public:
     T* recordAt(int32_t index) {
         if (!verify(index >= 0 && index <= objectWords_ - WordsIn<T>)) return nullptr;
         auto* record = reinterpret_cast<T*>(objects_ + index);
-        return verify(record->length >= WordsIn<T> && record->length <= objectWords_ - index) ? record : nullptr;
+        return verify(record->length >= WordsIn<T> && record->length <= objectWords_ - index) ? record
+                                                                                              : nullptr;
     }
 
     // For inner loops: an index out of bounds marks the buffer as corrupt and gives a harmless stand-in.

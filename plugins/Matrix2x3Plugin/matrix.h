@@ -16,7 +16,9 @@ struct Matrix {
     float a21, a22, a23;
 };
 
-inline bool isPureTranslation(const Matrix& m) { return m.a11 == 1 && m.a12 == 0 && m.a21 == 0 && m.a22 == 1; }
+inline bool isPureTranslation(const Matrix& m) {
+    return m.a11 == 1 && m.a12 == 0 && m.a21 == 0 && m.a22 == 1;
+}
 
 inline bool isIdentity(const Matrix& m) { return isPureTranslation(m) && m.a13 == 0 && m.a23 == 0; }
 

@@ -52,7 +52,8 @@ void primitiveMapPoint() {
 
 // Rounding keeps the order of numbers, so the box round the rounded corners is the rounded box.
 Bounds boundsOfMapped(Mapping map, const Matrix& matrix, Point origin, Point corner) {
-    Bounds box{.left = MaxSmallInteger, .top = MaxSmallInteger, .right = MinSmallInteger, .bottom = MinSmallInteger};
+    Bounds box{
+        .left = MaxSmallInteger, .top = MaxSmallInteger, .right = MinSmallInteger, .bottom = MinSmallInteger};
     for (const Point vertex : {origin, corner, Point{corner.x, origin.y}, Point{origin.x, corner.y}}) {
         const Point mapped = mapAndAddHalf(map, matrix, vertex);
         const int32_t x = truncateToInt32(mapped.x);
@@ -69,8 +70,9 @@ void primitiveMapRectInto() {
     const Fields source = call[0].fields();
     require(call[1].isInstanceOf(vm->classOfObject(call[0].oop())));
     require(source.size() == RectangleFieldCount && call[1].fields().size() == RectangleFieldCount);
-    const Bounds box = boundsOfMapped(Map, readMatrix(call.receiver()), readPoint(source[RectangleField::Origin]),
-                                   readPoint(source[RectangleField::Corner]));
+    const Bounds box =
+        boundsOfMapped(Map, readMatrix(call.receiver()), readPoint(source[RectangleField::Origin]),
+                       readPoint(source[RectangleField::Corner]));
     if (failed()) return;
     storeBounds(call[1], box);
     call.answer(call[1]);
