@@ -28,8 +28,8 @@ Scene thousandCurves() {
         const int top = y - 10 - below(70);
         const int bottom = y + 10 + below(70);
         scene.push_back({Figure::Kind::Curves,
-                         {left, y, left, top, x, top, x, top, right, top, right, y,
-                          right, y, right, bottom, x, bottom, x, bottom, left, bottom, left, y},
+                         {left,  y, left,  top,    x, top,    x, top,    right, top,    right, y,
+                          right, y, right, bottom, x, bottom, x, bottom, left,  bottom, left,  y},
                          solid(0xFF000000 | below(1 << 24))});
     }
     return scene;
@@ -44,7 +44,8 @@ void drawWithEngine(benchmark::State& state, const Scene& scene, int level) {
         drawing.call("InitializeBuffer", drawing.buffer());
         drawing.call("SetClipRect", clip);
         shapes.replay();
-        if (drawing.call("RenderImage", drawing.edgeExport, drawing.fillExport) != 0) throw std::logic_error("the engine stopped");
+        if (drawing.call("RenderImage", drawing.edgeExport, drawing.fillExport) != 0)
+            throw std::logic_error("the engine stopped");
     }
 }
 
@@ -70,7 +71,8 @@ void declareBenchmarks(Suite& suite) {
             const auto measure = [&, &scene = scene](auto draw) {
                 return loop([=](benchmark::State& state) { draw(state, scene, level); });
             };
-            comparisons.push_back({"b2d/" + name + ", level " + std::to_string(level), measure(drawWithEngine), "cairo", measure(drawWithCairo)});
+            comparisons.push_back({"b2d/" + name + ", level " + std::to_string(level),
+                                   measure(drawWithEngine), "cairo", measure(drawWithCairo)});
         }
     }
     suite.addGroup("b2d/scenes", within(1.5), comparisons);

@@ -1,7 +1,7 @@
 // Any shapes and fills, any order of primitives, and any damage to the work buffer between them.
 //
-// All objects lie in one heap, where the address sanitizer sees no border between them. So after each input the
-// heap is checked, and with it the words that no primitive may write.
+// All objects lie in one heap, where the address sanitizer sees no border between them. So after each input
+// the heap is checked, and with it the words that no primitive may write.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdlib>
@@ -17,7 +17,8 @@ constexpr int Height = 16;
 
 class Session {
 public:
-    explicit Session(FuzzedDataProvider& input) : input_(input), drawing_(Width, Height, below(5), 256 + 8 * below(200)) {
+    explicit Session(FuzzedDataProvider& input)
+        : input_(input), drawing_(Width, Height, below(5), 256 + 8 * below(200)) {
         const int depth = 1 << below(6);
         Words bits(formOf(5, 3, depth)[0].elements<uint32_t>().size(), 0x9E3779B9);
         form_ = Machine::make(formOf(5, 3, depth, bits));
@@ -28,12 +29,12 @@ public:
         const Literal formBefore = form_.literal();
         while (input_.remaining_bytes() > 0) {
             switch (below(8)) {
-                case 0: changeSetting(); break;
-                case 1: addFill(); break;
-                case 2:
-                case 3: addShape(); break;
-                case 4: damage(); break;
-                default: render();
+            case 0: changeSetting(); break;
+            case 1: addFill(); break;
+            case 2:
+            case 3: addShape(); break;
+            case 4: damage(); break;
+            default: render();
             }
         }
         const bool spareWordIsClear = drawing_.engine[EngineField::Span].body<uint32_t>().back() == 0;
@@ -69,24 +70,29 @@ private:
 
     void changeSetting() {
         switch (below(6)) {
-            case 0: call("SetDepth", {smallInteger()}); break;
-            case 1: call("SetOffset", {point()}); break;
-            case 2: call("SetClipRect", {arrayOf({point(), point()})}); break;
-            case 3: call("SetEdgeTransform", {numbers<float>(6)}); break;
-            case 4: call("SetColorTransform", {numbers<float>(8)}); break;
-            default: {
-                const Handle larger = Machine::make(zeroWords(drawing_.buffer().size() + below(64)));
-                if (!call("CopyBuffer", {drawing_.buffer(), larger}).failed()) drawing_.engine.set(EngineField::Buffer, larger);
-            }
+        case 0: call("SetDepth", {smallInteger()}); break;
+        case 1: call("SetOffset", {point()}); break;
+        case 2: call("SetClipRect", {arrayOf({point(), point()})}); break;
+        case 3: call("SetEdgeTransform", {numbers<float>(6)}); break;
+        case 4: call("SetColorTransform", {numbers<float>(8)}); break;
+        default: {
+            const Handle larger = Machine::make(zeroWords(drawing_.buffer().size() + below(64)));
+            if (!call("CopyBuffer", {drawing_.buffer(), larger}).failed())
+                drawing_.engine.set(EngineField::Buffer, larger);
+        }
         }
     }
 
     void addFill() {
         Handle index;
         switch (below(3)) {
-            case 0: index = call("AddGradientFill", {rampOf(below(20)), point(), point(), point(), flag()}); break;
-            case 1: index = call("AddBitmapFill", {form_, rampOf(below(17)), flag(), point(), point(), point(), 1}); break;
-            default: index = call("RegisterExternalFill", {1});
+        case 0:
+            index = call("AddGradientFill", {rampOf(below(20)), point(), point(), point(), flag()});
+            break;
+        case 1:
+            index = call("AddBitmapFill", {form_, rampOf(below(17)), flag(), point(), point(), point(), 1});
+            break;
+        default: index = call("RegisterExternalFill", {1});
         }
         fills_.push_back(index.failed() ? number() : static_cast<uint32_t>(index.integer()));
     }
@@ -95,14 +101,21 @@ private:
         const int count = below(4);
         const auto runs = [&] { return Words{static_cast<uint32_t>(count << 16 | below(4))}; };
         switch (below(8)) {
-            case 0: call("AddLine", {point(), point(), fill(), fill()}); break;
-            case 1: call("AddBezier", {point(), point(), point(), fill(), fill()}); break;
-            case 2: call("AddRect", {point(), point(), fill(), smallInteger(), fill()}); break;
-            case 3: call("AddOval", {point(), point(), fill(), smallInteger(), fill()}); break;
-            case 4: call("AddPolygon", {numbers<int32_t>(below(9)), count, fill(), smallInteger(), fill()}); break;
-            case 5: call("AddBezierShape", {numbers<int32_t>(6 * count), count, fill(), smallInteger(), fill()}); break;
-            case 6: call("AddCompressedShape", {numbers<int32_t>(6 * count), count, runs(), runs(), runs(), runs(), Words{fill(), fill()}}); break;
-            default: call("RegisterExternalEdge", {1, smallInteger(), smallInteger(), 0, fill(), fill()});
+        case 0: call("AddLine", {point(), point(), fill(), fill()}); break;
+        case 1: call("AddBezier", {point(), point(), point(), fill(), fill()}); break;
+        case 2: call("AddRect", {point(), point(), fill(), smallInteger(), fill()}); break;
+        case 3: call("AddOval", {point(), point(), fill(), smallInteger(), fill()}); break;
+        case 4:
+            call("AddPolygon", {numbers<int32_t>(below(9)), count, fill(), smallInteger(), fill()});
+            break;
+        case 5:
+            call("AddBezierShape", {numbers<int32_t>(6 * count), count, fill(), smallInteger(), fill()});
+            break;
+        case 6:
+            call("AddCompressedShape",
+                 {numbers<int32_t>(6 * count), count, runs(), runs(), runs(), runs(), Words{fill(), fill()}});
+            break;
+        default: call("RegisterExternalEdge", {1, smallInteger(), smallInteger(), 0, fill(), fill()});
         }
     }
 
@@ -110,7 +123,8 @@ private:
     void damage() {
         const auto size = static_cast<int>(drawing_.buffer().size());
         const int used = std::clamp(drawing_.word(ObjectWords), 0, size);
-        const int places[] = {below(Objects), Objects + below(used + 1), Objects + used + below(16), size - 1 - below(12)};
+        const int places[] = {below(Objects), Objects + below(used + 1), Objects + used + below(16),
+                              size - 1 - below(12)};
         int32_t& word = drawing_.word(places[below(4)] % size);
         word = flag() ? number() : word ^ 1 << below(32);
     }
@@ -119,19 +133,22 @@ private:
     void render() {
         const Handle& edge = drawing_.edgeExport;
         const Handle& request = drawing_.fillExport;
-        const auto position = [&] { return arrayOf({0, smallInteger(), smallInteger(), 0, smallInteger(), 0}); };
+        const auto position = [&] {
+            return arrayOf({0, smallInteger(), smallInteger(), 0, smallInteger(), 0});
+        };
         const bool goesByLines = flag();
         for (int steps = below(24); steps >= 0; --steps) {
-            switch (const int32_t state = drawing_.word(State); goesByLines && state != 2 && state != 4 && state != 7 ? -1 : state) {
-                case 0: call("InitializeProcessing"); break;
-                case 1: call("NextGlobalEdgeEntry", {edge}); break;
-                case 2: call("AddActiveEdgeEntry", {position()}); break;
-                case 3: call("NextFillEntry", {request}); break;
-                case 4: call("MergeFillFrom", {rampOf(4 * Width + 8), request}); break;
-                case 5: call("DisplaySpanBuffer"); break;
-                case 6: call("NextActiveEdgeEntry", {edge}); break;
-                case 7: call("ChangedActiveEdgeEntry", {position()}); break;
-                default: call("RenderScanline", {edge, request});
+            switch (const int32_t state = drawing_.word(State);
+                    goesByLines && state != 2 && state != 4 && state != 7 ? -1 : state) {
+            case 0: call("InitializeProcessing"); break;
+            case 1: call("NextGlobalEdgeEntry", {edge}); break;
+            case 2: call("AddActiveEdgeEntry", {position()}); break;
+            case 3: call("NextFillEntry", {request}); break;
+            case 4: call("MergeFillFrom", {rampOf(4 * Width + 8), request}); break;
+            case 5: call("DisplaySpanBuffer"); break;
+            case 6: call("NextActiveEdgeEntry", {edge}); break;
+            case 7: call("ChangedActiveEdgeEntry", {position()}); break;
+            default: call("RenderScanline", {edge, request});
             }
         }
     }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "fill_coordinates.h"
 #include "fills.h"
@@ -20,6 +21,12 @@ constexpr uint32_t Opaque = 0xFF000000;
 
 // ---- Fetching
 
+// Neighbouring columns.
+struct Run {
+    int32_t first;
+    int32_t count;
+};
+
 // Visits the columns, or the rows, of a form that repeats for ever.
 class TiledAxis {
 public:
@@ -32,6 +39,15 @@ public:
         value_ += step_;
         if (value_ >= period_) value_ -= period_;
         return index;
+    }
+
+    bool goesOneByOne() const { return step_ == FixedOne; }
+    Run nextRun(int32_t limit) {
+        const auto first = static_cast<int32_t>(value_ >> FractionBits);
+        const int32_t count = std::min(limit, static_cast<int32_t>(period_ >> FractionBits) - first);
+        value_ += count * FixedOne;
+        if (value_ >= period_) value_ -= period_;
+        return {first, count};
     }
 
 private:
@@ -59,6 +75,15 @@ public:
         return index;
     }
 
+    bool goesOneByOne() const { return coordinate_.step == FixedOne; }
+    Run nextRun(int32_t limit) {
+        const int64_t first = coordinate_.whole();
+        if (first < 0 || first > last_) return {next(), 1};
+        const auto count = static_cast<int32_t>(std::min<int64_t>(limit, last_ + 1 - first));
+        coordinate_.advance(count);
+        return {static_cast<int32_t>(first), count};
+    }
+
 private:
     int64_t last_;
     Coordinate coordinate_;
@@ -75,12 +100,26 @@ void fetch(Samples samples, const uint32_t* bits, int32_t wordsPerRow, Axis colu
     }
 }
 
+// The common case of a form that is neither turned nor scaled.
+void copyRuns(Samples samples, const uint32_t* row, auto columns) {
+    while (!samples.empty()) {
+        const Run run = columns.nextRun(static_cast<int32_t>(samples.size()));
+        if (run.count == 1)
+            samples.front() = row[run.first];
+        else
+            std::memmove(samples.data(), row + run.first, run.count * sizeof *row);
+        samples = samples.subspan(run.count);
+    }
+}
+
 template <class Axis>
 void fetchPixels(Samples samples, const BitmapFill& fill, const uint32_t* bits, Coordinate s, Coordinate t,
                  int32_t stride) {
     const Axis columns{s, fill.width, stride};
-    const Axis rows{t, fill.height, stride};
+    Axis rows{t, fill.height, stride};
     const PixelLayout layout{.depth = fill.depth};
+    if (layout.depth == 32 && rows.isStill() && columns.goesOneByOne())
+        return copyRuns(samples, bits + rows.next() * fill.wordsPerRow, columns);
     if (layout.depth == 32)
         return fetch(samples, bits, fill.wordsPerRow, columns, rows,
                      [](const uint32_t* row, int32_t x) { return row[x]; });
@@ -95,7 +134,8 @@ void fetchPixels(Samples samples, const BitmapFill& fill, const uint32_t* bits, 
 // Many forms of depth 32 carry no alpha.
 void supplyAlpha(Samples samples) {
     updatePixels(samples, [](auto& pixels, int32_t) {
-        pixels = (pixels != 0) & (pixels >> AlphaShift == 0) ? pixels | Opaque : pixels;
+        const auto lacksAlpha = (pixels != 0) & (pixels >> AlphaShift == 0);
+        pixels = lacksAlpha ? pixels | Opaque : pixels;
     });
 }
 

@@ -23,6 +23,7 @@ constexpr int32_t PixelsPerVector = sizeof(FourPixels) / sizeof(uint32_t);
 inline void updatePixels(std::span<uint32_t> pixels, auto change) {
     const auto count = static_cast<int32_t>(pixels.size());
     int32_t i = 0;
+#pragma GCC unroll 4
     for (; i + PixelsPerVector <= count; i += PixelsPerVector) {
         FourPixels four;
         std::memcpy(&four, &pixels[i], sizeof four);

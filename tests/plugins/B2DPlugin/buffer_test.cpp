@@ -21,10 +21,12 @@ TEST_P(WorkBuffers, InitialisingWritesOnlyItsOwnWords) {
     EXPECT_EQ(call("primitiveInitializeBuffer", nil, buffer), buffer);
 
     Integers expected(256, Untouched);
-    const std::pair<int, int> cleared[] = {{2, 2}, {11, 14}, {16, 31}, {42, 45}, {63, 64}, {90, 111}, {113, 113}, {130, 130}};
+    const std::pair<int, int> cleared[] = {{2, 2},   {11, 14},  {16, 31},   {42, 45},
+                                           {63, 64}, {90, 111}, {113, 113}, {130, 130}};
     for (const auto& [first, last] : cleared) std::fill(&expected[first], &expected[last + 1], 0);
     for (const int one : {18, 22, 24, 26, 28, 30}) expected[one] = bitsOf(1);
-    const std::pair<int, int> values[] = {{0, 0x546F6C70}, {1, 256}, {8, 128}, {9, 4}, {10, 256}, {128, 0x100}, {129, 4}};
+    const std::pair<int, int> values[] = {{0, 0x546F6C70}, {1, 256},     {8, 128}, {9, 4},
+                                          {10, 256},       {128, 0x100}, {129, 4}};
     for (const auto& [index, value] : values) expected[index] = value;
     EXPECT_EQ(buffer.elements<int32_t>(), expected);
 
@@ -53,7 +55,8 @@ TEST_P(WorkBuffers, AntiAliasingLevelsAreRoundedDown) {
     const Integers plain{1, 0, 0, -1, 0, 0};
     const Integers twice{2, 1, 2, static_cast<int32_t>(0xFCFCFCFC), 1, 1};
     const Integers fourTimes{4, 2, 4, static_cast<int32_t>(0xF0F0F0F0), 3, 2};
-    for (const auto& [level, words] : {std::pair{-1, plain}, {1, plain}, {2, twice}, {3, twice}, {4, fourTimes}, {100, fourTimes}}) {
+    for (const auto& [level, words] :
+         {std::pair{-1, plain}, {1, plain}, {2, twice}, {3, twice}, {4, fourTimes}, {100, fourTimes}}) {
         drawing.call("SetAALevel", level);
         EXPECT_EQ(drawing.words(48, 6), words) << level;
         EXPECT_EQ(drawing.call("GetAALevel"), words[0]);
@@ -75,7 +78,8 @@ TEST_P(WorkBuffers, SettingsCanBeReadBack) {
     drawing.call("SetEdgeTransform", arrayOf({2, 0, 0.5, 0, 3, 1}));
     drawing.call("SetColorTransform", std::vector<float>{1, 0.5, 2, 0, 3, 0, 4, -1});
     Integers expected{1, 1};
-    for (const float value : {2.F, 0.F, 3.5F, 0.F, 3.F, -3.F, 1.F, 128.F, 2.F, 0.F, 3.F, 0.F, 4.F, -256.F}) expected.push_back(bitsOf(value));
+    for (const float value : {2.F, 0.F, 3.5F, 0.F, 3.F, -3.F, 1.F, 128.F, 2.F, 0.F, 3.F, 0.F, 4.F, -256.F})
+        expected.push_back(bitsOf(value));
     EXPECT_EQ(drawing.words(16, 16), expected);
     for (const Literal& wrong : {zeroWords(7), arrayOf({1, 2, 3, 4, 5, nil}), zeroBytes(24), Literal{6}})
         EXPECT_EQ(drawing.call("SetEdgeTransform", wrong), failure) << wrong;

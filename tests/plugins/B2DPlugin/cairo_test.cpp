@@ -1,4 +1,5 @@
-// Whole scenes against cairo. The two sample pixels at different places, so a band along the edges is left out.
+// Whole scenes against cairo. The two sample pixels at different places, so a band along the edges is left
+// out.
 #include <algorithm>
 
 #include "scene.h"
@@ -41,19 +42,23 @@ const std::pair<const char*, Scene> Scenes[] = {
 
 // A picture in which each fill and each border has a flat colour of its own.
 Words regionsOf(Scene scene) {
-    uint32_t colour = 0xFF000000;
+    constexpr uint32_t Contrast = 0x6B9D3F;
+    uint32_t colour = 0;
+    const auto nextColour = [&] { return 0xFF000000 | (colour += Contrast); };
     for (Figure& figure : scene) {
-        if (figure.fill.kind != Paint::Kind::None) figure.fill = solid(++colour);
-        figure.borderColour = ++colour;
+        if (figure.fill.kind != Paint::Kind::None) figure.fill = solid(nextColour());
+        figure.borderColour = nextColour();
     }
-    CairoCanvas canvas{Width, Height, false};
+    CairoCanvas canvas{Width, Height, true};
     canvas.draw(scene);
     return canvas.pixels;
 }
 
+// An edge may also pass just outside the picture.
 bool isNearEdge(const Words& regions, int x, int y) {
-    for (int row = std::max(y - Band, 0); row <= std::min(y + Band, Height - 1); ++row)
-        for (int column = std::max(x - Band, 0); column <= std::min(x + Band, Width - 1); ++column)
+    if (x < Band || y < Band || x >= Width - Band || y >= Height - Band) return true;
+    for (int row = y - Band; row <= y + Band; ++row)
+        for (int column = x - Band; column <= x + Band; ++column)
             if (regions[row * Width + column] != regions[y * Width + x]) return true;
     return false;
 }
@@ -61,7 +66,8 @@ bool isNearEdge(const Words& regions, int x, int y) {
 int greatestDifference(uint32_t a, uint32_t b) {
     int greatest = 0;
     for (const int shift : {0, 8, 16, 24})
-        greatest = std::max(greatest, std::abs(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF)));
+        greatest = std::max(
+            greatest, std::abs(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF)));
     return greatest;
 }
 
@@ -90,7 +96,7 @@ TEST_P(Pictures, AgreeWithCairoAwayFromTheEdgesAtEachLevel) {
                 ASSERT_LE(greatestDifference(pixels[i], cairo.pixels[i]), tolerance)
                     << name << " at level " << level << ": " << i % Width << ", " << i / Width;
             }
-            EXPECT_GT(compared, Width * Height * 2 / 3);
+            EXPECT_GT(compared, Width * Height / 2);
         }
     }
 }

@@ -29,8 +29,10 @@ struct Damaged : ModuleTest {
         Drawing drawing{8, 8, 1, 512};
         const Literal form = formOf(1, 1, 32);
         drawing.engine.set(EngineField::Forms, arrayOf({form}));
-        const Handle gradient = drawing.insist("AddGradientFill", DeceptiveRamp, pointOf(0, 0), pointOf(4, 0), pointOf(0, 4), false);
-        const Handle bitmap = drawing.insist("AddBitmapFill", form, nil, true, pointOf(0, 0), pointOf(4, 0), pointOf(0, 4), 1);
+        const Handle gradient = drawing.insist("AddGradientFill", DeceptiveRamp, pointOf(0, 0), pointOf(4, 0),
+                                               pointOf(0, 4), false);
+        const Handle bitmap =
+            drawing.insist("AddBitmapFill", form, nil, true, pointOf(0, 0), pointOf(4, 0), pointOf(0, 4), 1);
         drawing.insist("AddLine", pointOf(1, 0), pointOf(1, 8), gradient, 0);
         drawing.insist("AddLine", pointOf(3, 0), pointOf(3, 8), gradient, bitmap);
         drawing.insist("AddLine", pointOf(5, 0), pointOf(5, 8), bitmap, 0);
@@ -41,7 +43,8 @@ struct Damaged : ModuleTest {
     static void expectRenderingToFail(std::span<const Damage> cases, int linesBefore) {
         for (const auto& [what, word, value] : cases) {
             const Drawing victim = drawing();
-            for (int i = 0; i < linesBefore; ++i) ASSERT_EQ(victim.call("RenderScanline", victim.edgeExport, victim.fillExport), 0);
+            for (int i = 0; i < linesBefore; ++i)
+                ASSERT_EQ(victim.call("RenderScanline", victim.edgeExport, victim.fillExport), 0);
             victim.word(word) = value;
             EXPECT_EQ(victim.call("RenderImage", victim.edgeExport, victim.fillExport), failure) << what;
         }
@@ -124,7 +127,8 @@ TEST_P(Damaged, NotesOfWhatWasExportedFailTheAnswer) {
         const Drawing victim = drawing();
         victim.call("InitializeProcessing");
         victim.word(State) = 4, victim.word(66) = fill, victim.word(67) = left, victim.word(68) = right;
-        EXPECT_EQ(victim.call("MergeFillFrom", zeroWords(20), arrayOf({0, left, right, 0, 0, 0})), failure) << left << ' ' << right;
+        EXPECT_EQ(victim.call("MergeFillFrom", zeroWords(20), arrayOf({0, left, right, 0, 0, 0})), failure)
+            << left << ' ' << right;
     }
 }
 
@@ -132,7 +136,8 @@ TEST_P(Damaged, EngineFieldsAreReadAnewByEachStep) {
     Drawing victim = drawing();
     victim.insist("InitializeProcessing");
     victim.insist("NextGlobalEdgeEntry", victim.edgeExport);
-    const auto expectRefusal = [&](EngineField field, const Literal& wrong, const char* name, const auto&... arguments) {
+    const auto expectRefusal = [&](EngineField field, const Literal& wrong, const char* name,
+                                   const auto&... arguments) {
         const Handle sound = victim.engine[field];
         victim.engine.set(field, wrong);
         EXPECT_EQ(victim.call(name, arguments...), failure) << name;
@@ -140,7 +145,8 @@ TEST_P(Damaged, EngineFieldsAreReadAnewByEachStep) {
     };
     expectRefusal(EngineField::Span, zeroBytes(36), "NextFillEntry", victim.fillExport);
     expectRefusal(EngineField::Span, victim.buffer(), "NextFillEntry", victim.fillExport);
-    expectRefusal(EngineField::Forms, arrayOf({formOf(2, 2, 32, zeroWords(1))}), "NextFillEntry", victim.fillExport);
+    expectRefusal(EngineField::Forms, arrayOf({formOf(2, 2, 32, zeroWords(1))}), "NextFillEntry",
+                  victim.fillExport);
 
     const Handle narrow = make(Words(3, Red));
     victim.engine.set(EngineField::Span, narrow);

@@ -19,8 +19,19 @@ constexpr uint32_t Red = 0xFFFF0000;
 constexpr uint32_t Green = 0xFF00FF00;
 constexpr uint32_t Blue = 0xFF0000FF;
 
-enum Word { Size = 1, State = 2, ObjectWords = 9, StackTop = 10, GlobalScan = 11, GlobalCount = 12,
-            ActiveScan = 13, ActiveCount = 14, NeedsFlush = 63, CurrentY = 88, Objects = 128 };
+enum Word {
+    Size = 1,
+    State = 2,
+    ObjectWords = 9,
+    StackTop = 10,
+    GlobalScan = 11,
+    GlobalCount = 12,
+    ActiveScan = 13,
+    ActiveCount = 14,
+    NeedsFlush = 63,
+    CurrentY = 88,
+    Objects = 128
+};
 enum Reason { NoRoom = 1, WrongState, Unflushed, NewEdge, ExternalFill, SteppedEdge };
 enum class EngineField { Buffer, Span, Blit, Forms };
 
@@ -44,7 +55,8 @@ public:
         Literals fields(12);
         fields[0] = Machine::callIn(Module, "primitiveInitializeBuffer", nil, zeroWords(bufferWords));
         fields[1] = span;
-        fields[2] = instanceOf("BitBlt", {target, formOf(width + 1, 1, 32, span), nil, StoreRule, 0, 0, 0, 1, 0, 0, 0, 0, width, height, nil});
+        fields[2] = instanceOf("BitBlt", {target, formOf(width + 1, 1, 32, span), nil, StoreRule, 0, 0, 0, 1,
+                                          0, 0, 0, 0, width, height, nil});
         fields[3] = arrayOf({});
         engine = Machine::make(instanceOf("Engine", fields));
         call("SetAALevel", level);
@@ -150,21 +162,29 @@ inline void addMedley(Drawing& drawing) {
     const auto level = drawing.call("GetAALevel").integer();
     const Literal form = formOf(2, 2, 32, Words{Red, Green, Blue, 0xFFFFFFFF});
     drawing.engine.set(EngineField::Forms, arrayOf({form}));
-    const Handle linear = drawing.insist("AddGradientFill", rampOf(16), pointOf(5, 0), pointOf(30, 9), pointOf(0, 9), false);
-    const Handle radial = drawing.insist("AddGradientFill", rampOf(9), pointOf(30, 20), pointOf(12, 0), pointOf(0, 9), true);
-    const Handle tiles = drawing.insist("AddBitmapFill", form, nil, true, pointOf(0, 0), pointOf(6, 2), pointOf(-2, 6), 1);
+    const Handle linear =
+        drawing.insist("AddGradientFill", rampOf(16), pointOf(5, 0), pointOf(30, 9), pointOf(0, 9), false);
+    const Handle radial =
+        drawing.insist("AddGradientFill", rampOf(9), pointOf(30, 20), pointOf(12, 0), pointOf(0, 9), true);
+    const Handle tiles =
+        drawing.insist("AddBitmapFill", form, nil, true, pointOf(0, 0), pointOf(6, 2), pointOf(-2, 6), 1);
     const Handle external = drawing.insist("RegisterExternalFill", 7);
     drawing.addBox(-5, -5, 60, 30, linear);
     drawing.call("SetDepth", 1);
     drawing.insist("AddOval", pointOf(15, 5), pointOf(55, 37), radial, 3, Green);
     drawing.call("SetDepth", 2);
     drawing.insist("AddPolygon", Integers{-4, 10, 25, -6, 18, 45, -4, 10}, 4, tiles, 2, Blue);
-    drawing.insist("AddBezierShape", Integers{4, 20, 70, 60, 30, 4, 30, 4, 30, 4, 4, 20}, 2, 0xFF804020, 1, Red);
+    drawing.insist("AddBezierShape", Integers{4, 20, 70, 60, 30, 4, 30, 4, 30, 4, 4, 20}, 2, 0xFF804020, 1,
+                   Red);
     drawing.insist("RegisterExternalEdge", 0, 0, 32 * level, 9, external, 0);
     drawing.insist("RegisterExternalEdge", 1, 0, 32 * level, 9, 0, external);
-    drawing.externalX = [=](int64_t index, int64_t y) { return index == 0 ? y - 30 * level : 70 * level - y; };
+    drawing.externalX = [=](int64_t index, int64_t y) {
+        return index == 0 ? y - 30 * level : 70 * level - y;
+    };
     drawing.externalBottom = 38 * level;
-    drawing.externalColour = [](int64_t index, int64_t x, int64_t y) { return 0xFF000000 | index << 20 | x << 8 | y; };
+    drawing.externalColour = [](int64_t index, int64_t x, int64_t y) {
+        return 0xFF000000 | index << 20 | x << 8 | y;
+    };
 }
 
 }  // namespace gorvel::test

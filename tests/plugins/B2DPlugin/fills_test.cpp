@@ -15,8 +15,9 @@ using testing::Each;
 // One row, covered with a bitmap fill that has one texel to the pixel and its origin at `left`.
 Words rowOfBitmap(Drawing& drawing, const Literal& form, const Literal& colourMap, bool isTiled, int left) {
     drawing.engine.set(EngineField::Forms, arrayOf({formOf(1, 1, 1), form}));
-    drawing.addBox(0, 0, 99, 1, drawing.insist("AddBitmapFill", form, colourMap, isTiled, pointOf(left, 0),
-                                              pointOf(form[1], 0), pointOf(0, form[2]), 2));
+    drawing.addBox(0, 0, 99, 1,
+                   drawing.insist("AddBitmapFill", form, colourMap, isTiled, pointOf(left, 0),
+                                  pointOf(form[1], 0), pointOf(0, form[2]), 2));
     return drawing.render();
 }
 
@@ -25,8 +26,12 @@ GORVEL_MODULE_SUITE(Fills, "B2DPlugin");
 TEST_P(Fills, AntiAliasingAddsUpSharesThatAreRoundedDown) {
     // White from x = 0.5 to 4, and down to y = 1.5. The last pixel goes by sub-pixels, which lose more.
     const std::pair<int, Words> cases[] = {
-        {2, {0x7E7E7E7E, 0xFEFEFEFE, 0xFEFEFEFE, 0xFCFCFCFC, 0, 0x3F3F3F3F, 0x7F7F7F7F, 0x7F7F7F7F, 0x7E7E7E7E, 0}},
-        {4, {0x78787878, 0xFCFCFCFC, 0xFCFCFCFC, 0xF0F0F0F0, 0, 0x3C3C3C3C, 0x7E7E7E7E, 0x7E7E7E7E, 0x78787878, 0}},
+        {2,
+         {0x7E7E7E7E, 0xFEFEFEFE, 0xFEFEFEFE, 0xFCFCFCFC, 0, 0x3F3F3F3F, 0x7F7F7F7F, 0x7F7F7F7F, 0x7E7E7E7E,
+          0}},
+        {4,
+         {0x78787878, 0xFCFCFCFC, 0xFCFCFCFC, 0xF0F0F0F0, 0, 0x3C3C3C3C, 0x7E7E7E7E, 0x7E7E7E7E, 0x78787878,
+          0}},
     };
     for (const auto& [level, expected] : cases) {
         Drawing drawing{5, 2, level};
@@ -45,29 +50,38 @@ TEST_P(Fills, TheDeepestFillShowsThenBordersThenTheSmallerValue) {
     drawing.addBox(5, -9, 7, 9, 0xFFFFFF00);
     drawing.call("SetDepth", -1);
     drawing.addBox(0, -9, 99, 9, Blue);
-    EXPECT_EQ(drawing.render(), (Words{Red, Green, Green, Red, Red, 0xFFFFFF00, 0xFFFFFF00, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, Red, Blue}));
+    EXPECT_EQ(drawing.render(), (Words{Red, Green, Green, Red, Red, 0xFFFFFF00, 0xFFFFFF00, 0xFFFFFFFF,
+                                       0xFFFFFFFF, 0xFFFFFFFF, Red, Blue}));
 }
 
 TEST_P(Fills, ALinearGradientHasTheColourOfTheEndThatItLiesBeyond) {
     constexpr int Width = 600;
     const Words ramp = rampOf(256);
-    for (const auto& [origin, length] : {std::pair{100, 256}, {400, -128}, {300, 2}, {300, -2}, {-900, 64}, {900, 64}}) {
+    for (const auto& [origin, length] :
+         {std::pair{100, 256}, {400, -128}, {300, 2}, {300, -2}, {-900, 64}, {900, 64}}) {
         Drawing drawing{Width, 1};
-        drawing.addBox(0, 0, Width, 1, drawing.insist("AddGradientFill", ramp, pointOf(origin, 0), pointOf(length, 0), pointOf(0, 1), false));
+        drawing.addBox(0, 0, Width, 1,
+                       drawing.insist("AddGradientFill", ramp, pointOf(origin, 0), pointOf(length, 0),
+                                      pointOf(0, 1), false));
         Words expected;
-        for (int x = 0; x < Width; ++x) expected.push_back(ramp[std::clamp((x - origin) * 256 / length, 0, 255)]);
+        for (int x = 0; x < Width; ++x)
+            expected.push_back(ramp[std::clamp((x - origin) * 256 / length, 0, 255)]);
         EXPECT_EQ(drawing.render(), expected) << origin << ' ' << length;
     }
     // Here the first place within the ramp is well inside it.
     Drawing drawing{6, 2};
-    drawing.addBox(0, 0, 6, 2, drawing.insist("AddGradientFill", ramp, pointOf(3, 0), pointOf(2, 1), pointOf(0, 1), false));
+    drawing.addBox(
+        0, 0, 6, 2,
+        drawing.insist("AddGradientFill", ramp, pointOf(3, 0), pointOf(2, 1), pointOf(0, 1), false));
     drawing.render();
     EXPECT_EQ(drawing.row(1), (Words{ramp[0], ramp[0], ramp[0], ramp[51], ramp[153], ramp[255]}));
 }
 
 TEST_P(Fills, AGradientUnderAntiAliasingIsSampledOncePerPixelExceptAtItsEnds) {
     Drawing drawing{5, 1, 4};
-    drawing.addBox(0, 0, 4, 1, drawing.insist("AddGradientFill", rampOf(16), pointOf(0, 0), pointOf(4, 0), pointOf(0, 1), false));
+    drawing.addBox(
+        0, 0, 4, 1,
+        drawing.insist("AddGradientFill", rampOf(16), pointOf(0, 0), pointOf(4, 0), pointOf(0, 1), false));
     EXPECT_EQ(drawing.render(), (Words{0xF0000000, 0xF0000040, 0xF0000080, 0xF00000D8, 0}));
 }
 
@@ -75,7 +89,9 @@ TEST_P(Fills, ARadialGradientKeepsWithinOneRingOfTheDistance) {
     constexpr int Side = 48;
     const Words ramp = rampOf(16);
     Drawing drawing{Side, Side};
-    drawing.addBox(0, 0, Side, Side, drawing.insist("AddGradientFill", ramp, pointOf(20, 24), pointOf(16, 0), pointOf(0, 16), true));
+    drawing.addBox(
+        0, 0, Side, Side,
+        drawing.insist("AddGradientFill", ramp, pointOf(20, 24), pointOf(16, 0), pointOf(0, 16), true));
     const Words pixels = drawing.render();
     for (int i = 0; i < Side * Side; ++i) {
         const double distance = std::hypot(i % Side - 20, i / Side - 24);
@@ -83,7 +99,8 @@ TEST_P(Fills, ARadialGradientKeepsWithinOneRingOfTheDistance) {
         ASSERT_NEAR(ring, std::min(distance, 15.0), distance >= 15 ? 0 : 1) << i % Side << ' ' << i / Side;
     }
     // A ring lasts until the next has been passed, inward and outward.
-    EXPECT_EQ(Words(&pixels[24 * Side + 17], &pixels[24 * Side + 24]), (Words{ramp[4], ramp[3], ramp[2], ramp[0], ramp[0], ramp[1], ramp[2]}));
+    EXPECT_EQ(Words(&pixels[24 * Side + 17], &pixels[24 * Side + 24]),
+              (Words{ramp[4], ramp[3], ramp[2], ramp[0], ramp[0], ramp[1], ramp[2]}));
 }
 
 TEST_P(Fills, ABitmapOfAnyDepthIsTiledOrClipped) {
@@ -102,16 +119,21 @@ TEST_P(Fills, ABitmapOfAnyDepthIsTiledOrClipped) {
     };
     for (const auto& [depth, bits, colourMap, c] : cases) {
         Drawing tiled{7, 1};
-        EXPECT_EQ(rowOfBitmap(tiled, formOf(3, 1, depth, bits), colourMap, true, 2), (Words{c[1], c[2], c[0], c[1], c[2], c[0], c[1]})) << depth;
+        EXPECT_EQ(rowOfBitmap(tiled, formOf(3, 1, depth, bits), colourMap, true, 2),
+                  (Words{c[1], c[2], c[0], c[1], c[2], c[0], c[1]}))
+            << depth;
         Drawing clipped{7, 1};
-        EXPECT_EQ(rowOfBitmap(clipped, formOf(3, 1, depth, bits), colourMap, false, 2), (Words{c[0], c[0], c[0], c[1], c[2], c[2], c[2]})) << depth;
+        EXPECT_EQ(rowOfBitmap(clipped, formOf(3, 1, depth, bits), colourMap, false, 2),
+                  (Words{c[0], c[0], c[0], c[1], c[2], c[2], c[2]}))
+            << depth;
     }
 }
 
 TEST_P(Fills, TheColourTransformMeetsEveryTexelAndAColourMapTwice) {
     Drawing direct{3, 1};
     direct.call("SetColorTransform", std::vector<float>{1e30F, 0, 1, -0.25, 1, 0.125, 0.5, 0});
-    EXPECT_EQ(rowOfBitmap(direct, formOf(3, 1, 32, Words{0xFF103050, 0x20005000, 0x1FFFFFFF}), nil, false, 0), (Words{0x7FFF0070, 0x10001020, 0}));
+    EXPECT_EQ(rowOfBitmap(direct, formOf(3, 1, 32, Words{0xFF103050, 0x20005000, 0x1FFFFFFF}), nil, false, 0),
+              (Words{0x7FFF0070, 0x10001020, 0}));
     Drawing mapped{1, 1};
     mapped.call("SetColorTransform", std::vector<float>{0.5, 0, 1, 0, 1, 0, 1, 0});
     EXPECT_EQ(rowOfBitmap(mapped, formOf(1, 1, 1), Words{0xFF800000, 0}, false, 0), Words{0xFF200000});
@@ -120,14 +142,17 @@ TEST_P(Fills, TheColourTransformMeetsEveryTexelAndAColourMapTwice) {
 TEST_P(Fills, AnEmptyRampAndAnEmptyChangedOrMissingFormDrawNothing) {
     Drawing drawing{10, 1};
     const auto bitmap = [&](const Literal& form, int index) {
-        return drawing.insist("AddBitmapFill", form, nil, true, pointOf(0, 0), pointOf(1, 0), pointOf(0, 1), index);
+        return drawing.insist("AddBitmapFill", form, nil, true, pointOf(0, 0), pointOf(1, 0), pointOf(0, 1),
+                              index);
     };
     const auto gradient = [&](bool isRadial) {
-        return drawing.insist("AddGradientFill", zeroWords(0), pointOf(0, 0), pointOf(1, 0), pointOf(0, 1), isRadial);
+        return drawing.insist("AddGradientFill", zeroWords(0), pointOf(0, 0), pointOf(1, 0), pointOf(0, 1),
+                              isRadial);
     };
     drawing.engine.set(EngineField::Forms, arrayOf({formOf(0, 3, 32), formOf(2, 1, 32, Words{Red, Red})}));
     int x = 0;
-    for (const Handle& fill : {gradient(false), gradient(true), bitmap(formOf(0, 3, 32), 1), bitmap(formOf(1, 1, 32), 2), bitmap(formOf(1, 1, 32), 3)}) {
+    for (const Handle& fill : {gradient(false), gradient(true), bitmap(formOf(0, 3, 32), 1),
+                               bitmap(formOf(1, 1, 32), 2), bitmap(formOf(1, 1, 32), 3)}) {
         drawing.addBox(x, 0, x + 2, 1, fill);
         x += 2;
     }
@@ -147,7 +172,10 @@ TEST_P(Fills, AnUnsuitableFormOrColourMapIsRefused) {
         {formOf(2, 2, 32), zeroWords(1), 1},
     };
     for (const auto& [form, colourMap, index] : cases)
-        EXPECT_EQ(drawing.call("AddBitmapFill", form, colourMap, true, pointOf(0, 0), pointOf(1, 0), pointOf(0, 1), index), failure) << form << colourMap;
+        EXPECT_EQ(drawing.call("AddBitmapFill", form, colourMap, true, pointOf(0, 0), pointOf(1, 0),
+                               pointOf(0, 1), index),
+                  failure)
+            << form << colourMap;
 }
 
 }  // namespace

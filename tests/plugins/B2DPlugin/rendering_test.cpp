@@ -27,9 +27,9 @@ std::vector<std::string> sketchOf(const Words& pixels, size_t width) {
 GORVEL_MODULE_SUITE(Rendering, "B2DPlugin");
 
 TEST_P(Rendering, EveryWayOfDrivingGivesTheSamePixelsAlsoInAGrowingMovingBuffer) {
-    const std::function<Words(Drawing&)> ways[] = {[](Drawing& drawing) { return drawing.render("RenderImage"); },
-                                                   [](Drawing& drawing) { return drawing.render("RenderScanline"); },
-                                                   &Drawing::renderStepwise};
+    const std::function<Words(Drawing&)> ways[] = {
+        [](Drawing& drawing) { return drawing.render("RenderImage"); },
+        [](Drawing& drawing) { return drawing.render("RenderScanline"); }, &Drawing::renderStepwise};
     for (const int level : {1, 2, 4}) {
         if (collectsAtEveryAllocation() && level != 1) continue;
         Drawing roomy{48, 40, level};
@@ -51,7 +51,8 @@ TEST_P(Rendering, EveryWayOfDrivingGivesTheSamePixelsAlsoInAGrowingMovingBuffer)
 TEST_P(Rendering, AWideEdgeWithoutRoomIsNotSkipped) {
     // In their caps, these bands have no area fills to ask for room.
     const auto addBands = [](Drawing& drawing) {
-        for (uint32_t i = 0; i < 8; ++i) drawing.insist("AddPolygon", Integers{8, 4, 8, 5}, 2, 0, 6 + i / 4, Red + 8 - i);
+        for (uint32_t i = 0; i < 8; ++i)
+            drawing.insist("AddPolygon", Integers{8, 4, 8, 5}, 2, 0, 6 + i / 4, Red + 8 - i);
     };
     Drawing roomy{16, 10};
     addBands(roomy);

@@ -58,7 +58,8 @@ public:
             const Literal fill = fillOf(figure.fill);
             const Integers& p = figure.points;
             if (figure.kind == Figure::Kind::Oval)
-                record("AddOval", {pointOf(p[0], p[1]), pointOf(p[2], p[3]), fill, figure.borderWidth, figure.borderColour});
+                record("AddOval", {pointOf(p[0], p[1]), pointOf(p[2], p[3]), fill, figure.borderWidth,
+                                   figure.borderColour});
             else if (figure.kind == Figure::Kind::Curves)
                 record("AddBezierShape", {p, p.size() / 6, fill, figure.borderWidth, figure.borderColour});
             else
@@ -68,7 +69,8 @@ public:
 
     // Adds it once more, to a buffer that has been initialised again.
     void replay() const {
-        for (const auto& [function, operands] : calls_) Machine::callInWith(Drawing::Module, function, operands);
+        for (const auto& [function, operands] : calls_)
+            Machine::callInWith(Drawing::Module, function, operands);
     }
 
 private:
@@ -135,7 +137,8 @@ public:
 
 private:
     static cairo_surface_t* surfaceOn(Words& words, int width, int height) {
-        return cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(words.data()), CAIRO_FORMAT_ARGB32, width, height, 4 * width);
+        return cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(words.data()),
+                                                   CAIRO_FORMAT_ARGB32, width, height, 4 * width);
     }
 
     void trace(const Figure& figure) {
@@ -151,7 +154,8 @@ private:
             const auto toward = [&](size_t end, size_t control) { return (p[end] + 2 * p[control]) / 3.0; };
             cairo_move_to(context, p[0], p[1]);
             for (size_t i = 0; i < p.size(); i += 6)
-                cairo_curve_to(context, toward(i, i + 2), toward(i + 1, i + 3), toward(i + 4, i + 2), toward(i + 5, i + 3), p[i + 4], p[i + 5]);
+                cairo_curve_to(context, toward(i, i + 2), toward(i + 1, i + 3), toward(i + 4, i + 2),
+                               toward(i + 5, i + 3), p[i + 4], p[i + 5]);
         } else {
             for (size_t i = 0; i < p.size(); i += 2) cairo_line_to(context, p[i], p[i + 1]);
         }
@@ -162,7 +166,8 @@ private:
     void setSource(const Paint& paint) {
         using enum Paint::Kind;
         const auto channel = [&](int shift) { return (paint.colour >> shift & 0xFF) / 255.0; };
-        if (paint.kind == Solid) return cairo_set_source_rgb(context_.get(), channel(16), channel(8), channel(0));
+        if (paint.kind == Solid)
+            return cairo_set_source_rgb(context_.get(), channel(16), channel(8), channel(0));
         cairo_pattern_t* pattern = nullptr;
         double unit = 1;
         if (paint.kind == Tiled || paint.kind == Clipped) {
@@ -172,13 +177,15 @@ private:
             cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
             unit = TextureSide;
         } else {
-            pattern = paint.kind == Linear ? cairo_pattern_create_linear(0, 0, 1, 0) : cairo_pattern_create_radial(0, 0, 0, 0, 0, 1);
+            pattern = paint.kind == Linear ? cairo_pattern_create_linear(0, 0, 1, 0)
+                                           : cairo_pattern_create_radial(0, 0, 0, 0, 0, 1);
             cairo_pattern_add_color_stop_rgb(pattern, 0, 0, 0, 0);
             cairo_pattern_add_color_stop_rgb(pattern, 1, channel(16), channel(8), channel(0));
         }
         cairo_pattern_set_extend(pattern, paint.kind == Tiled ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_PAD);
         cairo_matrix_t matrix;
-        cairo_matrix_init(&matrix, paint.dx / unit, paint.dy / unit, -paint.dy / unit, paint.dx / unit, paint.x, paint.y);
+        cairo_matrix_init(&matrix, paint.dx / unit, paint.dy / unit, -paint.dy / unit, paint.dx / unit,
+                          paint.x, paint.y);
         cairo_matrix_invert(&matrix);
         cairo_pattern_set_matrix(pattern, &matrix);
         cairo_set_source(context_.get(), pattern);

@@ -9,7 +9,19 @@ namespace {
 
 using testing::ElementsAre;
 
-enum Field { Kind, Length, X = 4, Y, LeftFill = 8, RightFill, ControlY = 13, EndX, EndY, LineFill, Width = 20 };
+enum Field {
+    Kind,
+    Length,
+    X = 4,
+    Y,
+    LeftFill = 8,
+    RightFill,
+    ControlY = 13,
+    EndX,
+    EndY,
+    LineFill,
+    Width = 20
+};
 
 // Those after the dummy.
 std::vector<Integers> recordsOf(const Drawing& drawing) {
@@ -21,19 +33,22 @@ std::vector<Integers> recordsOf(const Drawing& drawing) {
 
 Words fieldOfEach(const Drawing& drawing, Field field) {
     Words values;
-    for (const Integers& record : recordsOf(drawing)) values.push_back(static_cast<size_t>(field) < record.size() ? record[field] : 0);
+    for (const Integers& record : recordsOf(drawing))
+        values.push_back(static_cast<size_t>(field) < record.size() ? record[field] : 0);
     return values;
 }
 
 Integers shortPoints(const Integers& coordinates) {
     Integers words;
-    for (size_t i = 0; i < coordinates.size(); i += 2) words.push_back((coordinates[i] & 0xFFFF) | coordinates[i + 1] << 16);
+    for (size_t i = 0; i < coordinates.size(); i += 2)
+        words.push_back((coordinates[i] & 0xFFFF) | coordinates[i + 1] << 16);
     return words;
 }
 
 Literal pointArray(const Integers& coordinates) {
     Literals points;
-    for (size_t i = 0; i < coordinates.size(); i += 2) points.push_back(pointOf(coordinates[i], coordinates[i + 1]));
+    for (size_t i = 0; i < coordinates.size(); i += 2)
+        points.push_back(pointOf(coordinates[i], coordinates[i + 1]));
     return arrayOf(points);
 }
 
@@ -51,11 +66,12 @@ TEST_P(Shapes, EdgesAreStoredRunningDownwardInSubPixels) {
     drawing.call("RegisterExternalEdge", 77, 1, 2, 3, Colour, 0);
     drawing.call("SetEdgeTransform", std::vector<float>{0, 3, 0.25, 2, 0, 0});
     drawing.call("AddPolygon", Integers{0, 0, 1, 1}, 2, 0, 3, Colour);
-    EXPECT_THAT(recordsOf(drawing),
-                ElementsAre(Integers{4, 16, 0, 0, 26, 44, 5, 0, Colour, 0, 0, -1, 0, 0, 22, 58},
-                            Integers{6, 16, 0, 0, 28, 40, 5, 0, 0, Colour, 0, 0, 22, 46, 20, 56},
-                            Integers{2, 10, 77, 0, 1, 2, 3, 0, Colour, 0},
-                            Integers{5, 21, 0, 0, 20, 34, 5, 0, 0, 0, 0, 1, 0, 0, 26, 38, Colour, 12, 0, 0, 12}));
+    EXPECT_THAT(
+        recordsOf(drawing),
+        ElementsAre(Integers{4, 16, 0, 0, 26, 44, 5, 0, Colour, 0, 0, -1, 0, 0, 22, 58},
+                    Integers{6, 16, 0, 0, 28, 40, 5, 0, 0, Colour, 0, 0, 22, 46, 20, 56},
+                    Integers{2, 10, 77, 0, 1, 2, 3, 0, Colour, 0},
+                    Integers{5, 21, 0, 0, 20, 34, 5, 0, 0, 0, 0, 1, 0, 0, 26, 38, Colour, 12, 0, 0, 12}));
 }
 
 TEST_P(Shapes, CurvesAreCutIntoMonotonePiecesOfModerateSize) {
@@ -64,10 +80,8 @@ TEST_P(Shapes, CurvesAreCutIntoMonotonePiecesOfModerateSize) {
         int width;
         Words splits;  // at a turning point, too high, too flat
     } cases[] = {
-        {{0, 50, 40, -50, 80, 50}, 0, {1, 0, 0, 0}},
-        {{0, 0, 10, 300, 0, 600}, 0, {0, 3, 0, 0}},
-        {{0, 0, 50, 40, 0, 80}, 2, {1, 0, 0, 0}},
-        {{0, 0, 100, 0, 200, 0}, 0, {0, 0, 0, 0}},
+        {{0, 50, 40, -50, 80, 50}, 0, {1, 0, 0, 0}}, {{0, 0, 10, 300, 0, 600}, 0, {0, 3, 0, 0}},
+        {{0, 0, 50, 40, 0, 80}, 2, {1, 0, 0, 0}},    {{0, 0, 100, 0, 200, 0}, 0, {0, 0, 0, 0}},
         {{0, 0, 20, 1, 40, 1}, 0, {0, 0, 1, 0}},
     };
     for (const auto& [points, width, splits] : cases) {
@@ -78,7 +92,8 @@ TEST_P(Shapes, CurvesAreCutIntoMonotonePiecesOfModerateSize) {
         EXPECT_EQ(counted, splits);
         EXPECT_EQ(recordsOf(drawing).size(), 1 + splits[0] + splits[1] + splits[2]);
         for (const Integers& piece : recordsOf(drawing))
-            EXPECT_TRUE(piece[Y] <= piece[ControlY] && piece[ControlY] <= piece[EndY] && piece[EndY] - piece[Y] < 256);
+            EXPECT_TRUE(piece[Y] <= piece[ControlY] && piece[ControlY] <= piece[EndY] &&
+                        piece[EndY] - piece[Y] < 256);
         EXPECT_EQ(drawing.word(StackTop), drawing.word(Size));
     }
 }
@@ -126,8 +141,9 @@ TEST_P(Shapes, ACompressedShapeTakesItsStylesFromRuns) {
                          Words{run(3, 0), run(1, 3)},
                          Words{run(4, 2)},
                          Words{Red, Blue}};
-    const std::pair<size_t, Literal> faults[] = {{1, zeroWords(13)}, {2, -4}, {3, Words{run(3, 1)}}, {4, Words{run(4, 3)}},
-                                                 {5, Words{run(5, 0)}}, {6, zeroBytes(4)}, {7, Words{Red, 4}}};
+    const std::pair<size_t, Literal> faults[] = {
+        {1, zeroWords(13)},    {2, -4},           {3, Words{run(3, 1)}}, {4, Words{run(4, 3)}},
+        {5, Words{run(5, 0)}}, {6, zeroBytes(4)}, {7, Words{Red, 4}}};
     for (const auto& [place, wrong] : faults) {
         Literals operands = valid;
         operands[place] = wrong;

@@ -37,7 +37,8 @@ TEST_P(Matrices, MapPointsRoundingNegativeResultsTowardZero) {
         {"primitiveTransformPoint", Identity, pointOf(0.4, 0.6), pointOf(0, 1)},
         {"primitiveTransformPoint", Shift, pointOf(0, 0), pointOf(10, -4)},
         {"primitiveTransformPoint", Skew, pointOf(3, 2), pointOf(11, 16)},
-        {"primitiveTransformPoint", Identity, pointOf(MaxSmallInteger - 1, 0), pointOf(MaxSmallInteger - 1, 0)},
+        {"primitiveTransformPoint", Identity, pointOf(MaxSmallInteger - 1, 0),
+         pointOf(MaxSmallInteger - 1, 0)},
         {"primitiveTransformPoint", Identity, pointOf(0, 1073741824.0), failure},
         {"primitiveTransformPoint", Identity, pointOf(std::numeric_limits<double>::quiet_NaN(), 0), failure},
         {"primitiveTransformPoint", Identity, pointOf(nil, 0), failure},
@@ -58,7 +59,10 @@ TEST_P(Matrices, MapRectanglesToTheBoxRoundTheirCorners) {
         Literal expected;
     } cases[] = {
         {"primitiveTransformRectInto", QuarterTurn, rectangleOf(0, 0, 10, 10), rectangleOf(-9, 0, 0, 10)},
-        {"primitiveTransformRectInto", {1, -1, 20, 1, 1, 0}, rectangleOf(0, 0, 4.0, 6), rectangleOf(14, 0, 24, 10)},
+        {"primitiveTransformRectInto",
+         {1, -1, 20, 1, 1, 0},
+         rectangleOf(0, 0, 4.0, 6),
+         rectangleOf(14, 0, 24, 10)},
         {"primitiveInvertRectInto", {2, 0, 2, 0, -4, 40}, rectangleOf(4, 8, 10, 20), rectangleOf(1, 5, 4, 8)},
         {"primitiveInvertRectInto", Singular, rectangleOf(0, 0, 1, 1), failure},
         {"primitiveTransformRectInto", Skew, rectangleOf(0, 0, MaxSmallInteger, 1), failure},
