@@ -1,11 +1,13 @@
 // Any shapes and fills, any order of primitives, and any damage to the work buffer between them.
 //
-// All objects lie in one heap, where the address sanitizer sees no border between them. So after each input
-// the heap is checked, and with it the words that no primitive may write.
+// All objects lie in one heap, where the address sanitizer sees no border between them. So the heap is
+// checked after each input, with the words that no primitive may write, and copies are rendered outside the
+// heap too.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdlib>
 
+#include "plugins/B2DPlugin/renderer.h"
 #include "tests/plugins/B2DPlugin/drawing.h"
 #include "tests/support/heap_check.h"
 
@@ -27,6 +29,9 @@ public:
 
     void run() {
         const Literal formBefore = form_.literal();
+        // A background, so that the painters have work whatever follows.
+        addFill();
+        call("AddRect", {pointOf(1, 1), pointOf(Width + 1, Height), fills_.back(), 0, 0});
         while (input_.remaining_bytes() > 0) {
             switch (below(8)) {
             case 0: changeSetting(); break;
@@ -34,10 +39,12 @@ public:
             case 2:
             case 3: addShape(); break;
             case 4: damage(); break;
+            case 5: renderCopy(); break;
             default: render();
             }
         }
         const bool spareWordIsClear = drawing_.engine[EngineField::Span].body<uint32_t>().back() == 0;
+        Machine::collectGarbage();  // which keeps the heap quick to check
         if (!spareWordIsClear || form_ != formBefore || !heapFault().empty()) std::abort();
     }
 
@@ -54,6 +61,10 @@ private:
     int32_t smallInteger() { return std::clamp(number(), MinSmallInteger, MaxSmallInteger); }
     Literal point() { return pointOf(static_cast<double>(number()), smallInteger()); }
     uint32_t fill() { return flag() ? Red + below(4) : fills_[below(static_cast<int>(fills_.size()))]; }
+
+    Literal colourMap() {
+        return flag() ? nil : Literal{rampOf(1 << std::min<int64_t>(form_[3].integer(), 8))};
+    }
 
     template <class T>
     std::vector<T> numbers(size_t count) {
@@ -90,7 +101,7 @@ private:
             index = call("AddGradientFill", {rampOf(below(20)), point(), point(), point(), flag()});
             break;
         case 1:
-            index = call("AddBitmapFill", {form_, rampOf(below(17)), flag(), point(), point(), point(), 1});
+            index = call("AddBitmapFill", {form_, colourMap(), flag(), point(), point(), point(), 1});
             break;
         default: index = call("RegisterExternalFill", {1});
         }
@@ -151,6 +162,20 @@ private:
             default: call("RenderScanline", {edge, request});
             }
         }
+    }
+
+    // Here the buffer, the span and the form each have a block of their own, so that stray reads show as
+    // well.
+    void renderCopy() {
+        Words words = drawing_.buffer().elements<uint32_t>();
+        Words span(1 + below(2 * Width));
+        const Words bits = form_[0].elements<uint32_t>();
+        const b2d::Canvas canvas{span, {bits}, [](int32_t, int32_t, int32_t) {}};
+        std::optional<b2d::WorkBuffer> buffer = b2d::bindWorkBuffer(words);
+        if (!buffer || !b2d::verifyRenderable(*buffer)) return;
+        buffer->header.spanSize = static_cast<int32_t>(span.size()) - 1;
+        for (int line = 0; line < 4 * Height && !buffer->isStopped(); ++line)
+            b2d::renderScanLine(*buffer, canvas);
     }
 
     FuzzedDataProvider& input_;
