@@ -10,6 +10,7 @@ namespace gorvel::b2d {
 namespace {
 
 using Ramp = std::span<const uint32_t>;
+using Colours = std::span<uint32_t>;
 
 // After how many sub-pixels, at most `limit`, a coordinate has come up to `low` or down below `high`.
 int32_t stepsToReach(Coordinate coordinate, int64_t low, int64_t high, int32_t limit) {
@@ -23,6 +24,18 @@ int32_t stepsToReach(Coordinate coordinate, int64_t low, int64_t high, int32_t l
 
 uint32_t nearestColour(Ramp ramp, int64_t index) {
     return ramp[std::clamp<int64_t>(index, 0, std::ssize(ramp) - 1)];
+}
+
+// Ends where the ramp does.
+int32_t shadeAlong(Ramp ramp, Coordinate& s, Colours colours, int32_t stride) {
+    Coordinate walker = s;  // a copy, which no store of a colour can change, stays in registers
+    int32_t count = 0;
+    for (; count < std::ssize(colours) && static_cast<uint64_t>(walker.whole()) < ramp.size(); ++count) {
+        colours[count] = ramp[walker.whole()];
+        walker.advance(stride);
+    }
+    s = walker;
+    return count;
 }
 
 // A place in a radial gradient, where ring r has the ramp's colour r.
@@ -62,8 +75,8 @@ public:
         ring_ = std::min(static_cast<int64_t>(std::floor(radius + 0.5)), lastRing_);
     }
 
-    int32_t shadeInward(std::span<uint32_t> colours, int32_t stride) {
-        RingShader walker = *this;  // a copy, which no store of a colour can change, stays in registers
+    int32_t shadeInward(Colours colours, int32_t stride) {
+        RingShader walker = *this;
         for (uint32_t& colour : colours) {
             const uint64_t squaredRadius = walker.place_.squaredRadius();
             while (walker.ring_ > 0 && squaredRadius < Place::square(walker.ring_ - 1)) --walker.ring_;
@@ -74,7 +87,7 @@ public:
     }
 
     // Ends at the outermost ring.
-    int32_t shadeOutward(std::span<uint32_t> colours, int32_t stride) {
+    int32_t shadeOutward(Colours colours, int32_t stride) {
         RingShader walker = *this;
         int32_t count = 0;
         for (; count < std::ssize(colours); ++count) {
@@ -109,19 +122,9 @@ void paintLinearGradient(const SpanPainter& painter, GradientFill& fill, Span sp
     painter.paintSolid(span.left, span.left + head, nearestColour(ramp, s.whole()));
     s.advance(head);
 
-    const int32_t tail =
-        painter.paint(span.left + head, span.right, [&s, ramp](std::span<uint32_t> colours, int32_t stride) {
-            const Ramp entries = ramp;
-            Coordinate place = s;
-            int32_t count = 0;
-            for (; count < std::ssize(colours) && static_cast<uint64_t>(place.whole()) < entries.size();
-                 ++count) {
-                colours[count] = entries[place.whole()];
-                place.advance(stride);
-            }
-            s = place;
-            return count;
-        });
+    const int32_t tail = painter.paint(span.left + head, span.right, [&](Colours colours, int32_t stride) {
+        return shadeAlong(ramp, s, colours, stride);
+    });
     painter.paintSolid(tail, span.right, nearestColour(ramp, s.whole()));
 }
 
@@ -133,13 +136,11 @@ void paintRadialGradient(const SpanPainter& painter, GradientFill& fill, Span sp
     int32_t x = span.left + rings.skipOutside(span.right - span.left);
     painter.paintSolid(span.left, x, ramp.back());
     rings.findRing();
-    x = painter.paint(
-        x, std::min<int32_t>(fill.origin.x, span.right),
-        [&](std::span<uint32_t> colours, int32_t stride) { return rings.shadeInward(colours, stride); });
+    x = painter.paint(x, std::min<int32_t>(fill.origin.x, span.right),
+                      [&](Colours colours, int32_t stride) { return rings.shadeInward(colours, stride); });
     rings.findRing();
-    x = painter.paint(x, span.right, [&](std::span<uint32_t> colours, int32_t stride) {
-        return rings.shadeOutward(colours, stride);
-    });
+    x = painter.paint(x, span.right,
+                      [&](Colours colours, int32_t stride) { return rings.shadeOutward(colours, stride); });
     painter.paintSolid(x, span.right, ramp.back());
 }
 
