@@ -170,7 +170,7 @@ private:
         Words words = drawing_.buffer().elements<uint32_t>();
         Words span(1 + below(2 * Width));
         const Words bits = form_[0].elements<uint32_t>();
-        const b2d::Canvas canvas{span, {bits}, [](int32_t, int32_t, int32_t) {}};
+        b2d::Canvas canvas{span, {bits}, [](int32_t, int32_t, int32_t) {}};
         std::optional<b2d::WorkBuffer> buffer = b2d::bindWorkBuffer(words);
         if (!buffer || !b2d::verifyRenderable(*buffer)) return;
         buffer->header.spanSize = static_cast<int32_t>(span.size()) - 1;

@@ -43,12 +43,12 @@ void paintBitmapRecord(WorkBuffer& buffer, const Canvas& canvas, const SpanPaint
                 span);
 }
 
-Progress paintRecord(WorkBuffer& buffer, const Canvas& canvas, FillRequest request) {
+Progress paintRecord(WorkBuffer& buffer, const Canvas& canvas, const SpanPainter& painter,
+                     FillRequest request) {
     Header& header = buffer.header;
     header.exportedFill = request;
     const auto* record = buffer.recordAt<Record>(request.fill);
     if (record == nullptr || !buffer.verify(!record->isEdge())) return Progress::Done;
-    const SpanPainter painter{canvas.span, header.sampling};
     const Span span{request.left, request.right, header.currentY};
     switch (record->fillKind()) {
     case Kind::None:
@@ -66,11 +66,11 @@ Progress paintRecord(WorkBuffer& buffer, const Canvas& canvas, FillRequest reque
 
 class LineFiller {
 public:
-    LineFiller(WorkBuffer& buffer, const Canvas& canvas)
+    LineFiller(WorkBuffer& buffer, Canvas& canvas)
         : buffer_(buffer),
           header_(buffer.header),
           canvas_(canvas),
-          painter_(canvas.span, header_.sampling),
+          painter_(canvas, header_.sampling),
           stack_(buffer),
           leftLimit_(std::max(header_.clip.left, 0)),
           rightLimit_(std::min(header_.clip.right, header_.spanSize << header_.sampling.shift)) {}
@@ -125,7 +125,8 @@ private:
         header_.dirtyRight = std::max(header_.dirtyRight, right);
         header_.filledUpTo = std::max(header_.filledUpTo, right);
         if (left >= right) return Progress::Done;
-        if (!isColour(fill)) return paintRecord(buffer_, canvas_, {static_cast<int32_t>(fill), left, right});
+        if (!isColour(fill))
+            return paintRecord(buffer_, canvas_, painter_, {static_cast<int32_t>(fill), left, right});
         painter_.paintSolid(left, right, fill);
         return Progress::Done;
     }
@@ -141,7 +142,7 @@ private:
 
 }  // namespace
 
-Progress fillActiveEdgeSpans(WorkBuffer& buffer, const Canvas& canvas) {
+Progress fillActiveEdgeSpans(WorkBuffer& buffer, Canvas& canvas) {
     if (!buffer.verify(FillStack::isSound(buffer))) return Progress::Done;
     return LineFiller{buffer, canvas}.run();
 }

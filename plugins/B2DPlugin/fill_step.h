@@ -8,6 +8,6 @@
 namespace gorvel::b2d {
 
 // Crosses the active edges from the scan index on, and paints what is visible between them.
-Progress fillActiveEdgeSpans(WorkBuffer& buffer, const Canvas& canvas);
+Progress fillActiveEdgeSpans(WorkBuffer& buffer, Canvas& canvas);
 
 }  // namespace gorvel::b2d

@@ -36,8 +36,7 @@ struct Record {
     Kind kind;
     uint16_t fillsInvalid : 1;  // crossing the edge changes no area fill: so it is in the caps of a wide one
     int32_t length;
-    int32_t
-        imageIndex;  // what the image knows an external edge or fill by, or a bitmap's place among the forms
+    int32_t imageIndex;  // the image's name for an external edge or fill, or a bitmap's place among the forms
     uint32_t reserved;
 
     Kind fillKind() const { return static_cast<Kind>(static_cast<uint16_t>(kind) & 0xFF00); }

@@ -63,7 +63,7 @@ void takeGlobalEdgeStep(WorkBuffer& buffer) {
     header.state = State::Fills;
 }
 
-void takeFillStep(WorkBuffer& buffer, const Canvas& canvas) {
+void takeFillStep(WorkBuffer& buffer, Canvas& canvas) {
     Header& header = buffer.header;
     const Stopwatch stopwatch{header, Activity::Fills};
     const int32_t shift = header.sampling.shift;
@@ -93,11 +93,12 @@ void showRow(const Header& header, const Canvas& canvas) {
         canvas.showRow(left, right, y);
 }
 
-void takeDisplayStep(WorkBuffer& buffer, const Canvas& canvas) {
+void takeDisplayStep(WorkBuffer& buffer, Canvas& canvas) {
     Header& header = buffer.header;
     const Stopwatch stopwatch{header, Activity::Display};
     // A drawing can end only with a whole row, or its last sub-scan-lines would never be shown.
     if ((header.currentY & header.sampling.scanMask) == header.sampling.scanMask) {
+        canvas.adder.settle();
         showRow(header, canvas);
         // The blitter writes wherever the image tells it to, and that may have been this very buffer.
         if (!verifyRenderable(buffer) ||
@@ -123,9 +124,21 @@ void takeActiveEdgeStep(WorkBuffer& buffer) {
     header.state = progress == Progress::WaitsForImage ? State::AwaitingSteppedEdge : State::GlobalEdges;
 }
 
+// May leave sums with the canvas's adder.
+void takeUnsettledStep(WorkBuffer& buffer, Canvas& canvas) {
+    switch (buffer.header.state) {
+    case State::Adding: return beginEdgeProcessing(buffer, canvas);
+    case State::GlobalEdges: return takeGlobalEdgeStep(buffer);
+    case State::Fills: return takeFillStep(buffer, canvas);
+    case State::Display: return takeDisplayStep(buffer, canvas);
+    case State::ActiveEdges: return takeActiveEdgeStep(buffer);
+    default: return;
+    }
+}
+
 // Answers whether another step can follow.
-bool takeStepOrStop(WorkBuffer& buffer, const Canvas& canvas) {
-    takeStep(buffer, canvas);
+bool takeStepOrStop(WorkBuffer& buffer, Canvas& canvas) {
+    takeUnsettledStep(buffer, canvas);
     const State state = buffer.header.state;
     if (state == State::AwaitingNewEdge) buffer.stop(Reason::NewExternalEdge);
     if (state == State::AwaitingFill) buffer.stop(Reason::ExternalFill);
@@ -155,27 +168,23 @@ bool verifyRenderable(WorkBuffer& buffer) {
                          header.currentY >= std::min(header.clip.top, header.clip.bottom));
 }
 
-void takeStep(WorkBuffer& buffer, const Canvas& canvas) {
-    switch (buffer.header.state) {
-    case State::Adding: return beginEdgeProcessing(buffer, canvas);
-    case State::GlobalEdges: return takeGlobalEdgeStep(buffer);
-    case State::Fills: return takeFillStep(buffer, canvas);
-    case State::Display: return takeDisplayStep(buffer, canvas);
-    case State::ActiveEdges: return takeActiveEdgeStep(buffer);
-    default: return;
-    }
+void takeStep(WorkBuffer& buffer, Canvas& canvas) {
+    takeUnsettledStep(buffer, canvas);
+    canvas.adder.settle();
 }
 
-void renderScanLine(WorkBuffer& buffer, const Canvas& canvas) {
+void renderScanLine(WorkBuffer& buffer, Canvas& canvas) {
     for (bool isLast = false; !isLast;) {
         isLast = buffer.header.state == State::ActiveEdges;
-        if (!takeStepOrStop(buffer, canvas)) return;
+        if (!takeStepOrStop(buffer, canvas)) break;
     }
+    canvas.adder.settle();
 }
 
-void renderImage(WorkBuffer& buffer, const Canvas& canvas) {
+void renderImage(WorkBuffer& buffer, Canvas& canvas) {
     while (takeStepOrStop(buffer, canvas)) {
     }
+    canvas.adder.settle();
 }
 
 void acceptNewEdge(WorkBuffer& buffer, EdgePosition position) {
@@ -196,14 +205,14 @@ void acceptSteppedEdge(WorkBuffer& buffer, EdgePosition position) {
     header.state = State::ActiveEdges;
 }
 
-void mergeFill(WorkBuffer& buffer, const Canvas& canvas, std::span<const uint32_t> colours) {
+void mergeFill(WorkBuffer& buffer, Canvas& canvas, std::span<const uint32_t> colours) {
     Header& header = buffer.header;
     const Stopwatch stopwatch{header, Activity::Merging};
     const int32_t left = header.exportedFill.left;
     const int32_t right = header.exportedFill.right;
     if (!buffer.verify(left >= 0 && left <= right && right <= header.spanSize << header.sampling.shift))
         return;
-    SpanPainter{canvas.span, header.sampling}.paintSamples(left, colours.first(right - left));
+    SpanPainter{canvas, header.sampling}.paintSamples(left, colours.first(right - left));
     header.dirtyRight = std::max(header.dirtyRight, right);
     header.filledUpTo = std::max(header.filledUpTo, right);
     header.state = State::Fills;

@@ -21,12 +21,12 @@ constexpr bool awaitsImage(State state) {
 }
 
 // Takes the step that the state calls for, if there is one.
-void takeStep(WorkBuffer& buffer, const Canvas& canvas);
+void takeStep(WorkBuffer& buffer, Canvas& canvas);
 
 // These take steps up to the end of the current sub-scan-line, or of the drawing. To await the image, they
 // stop the engine with the reason.
-void renderScanLine(WorkBuffer& buffer, const Canvas& canvas);
-void renderImage(WorkBuffer& buffer, const Canvas& canvas);
+void renderScanLine(WorkBuffer& buffer, Canvas& canvas);
+void renderImage(WorkBuffer& buffer, Canvas& canvas);
 
 // ---- The image's answers
 
@@ -40,6 +40,6 @@ struct EdgePosition {
 void acceptNewEdge(WorkBuffer& buffer, EdgePosition position);
 void acceptSteppedEdge(WorkBuffer& buffer, EdgePosition position);
 // Takes a colour for each sub-pixel of the exported span, and needs at least that many.
-void mergeFill(WorkBuffer& buffer, const Canvas& canvas, std::span<const uint32_t> colours);
+void mergeFill(WorkBuffer& buffer, Canvas& canvas, std::span<const uint32_t> colours);
 
 }  // namespace gorvel::b2d

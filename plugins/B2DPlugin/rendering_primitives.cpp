@@ -1,5 +1,7 @@
 // The primitives that render a drawing, whole, by lines or step by step, and that let the image compute
 // external edges and fills on the way.
+#include <utility>
+
 #include "engine_object.h"
 #include "primitives.h"
 #include "profiling.h"
@@ -64,7 +66,7 @@ bool holdsExportedFill(WorkBuffer& buffer, const Fields& fields) {
 bool mayProceed(WorkBuffer& buffer) { return !failed() && require(verifyRenderable(buffer)); }
 
 // Answers why the engine stopped, which is no failure.
-void renderWith(void (*render)(WorkBuffer&, const Canvas&)) {
+void renderWith(void (*render)(WorkBuffer&, Canvas&)) {
     const Call call{2};
     std::optional<WorkBuffer> buffer = loadEngineAnyState(call);
     if (!buffer) return;
@@ -83,14 +85,14 @@ void renderWith(void (*render)(WorkBuffer&, const Canvas&)) {
 }
 
 // A single step has no way to answer that it ran out of room. It fails, and leaves that reason behind.
-void takeOneStep(WorkBuffer& buffer, const Canvas& canvas) {
+void takeOneStep(WorkBuffer& buffer, Canvas& canvas) {
     if (!mayProceed(buffer)) return;
     takeStep(buffer, canvas);
     require(!buffer.isStopped());
 }
 
 // Answers true when the step is complete, and false when it has filled in the export object instead.
-void answerStep(const Call& call, WorkBuffer& buffer, const Canvas& canvas = {}) {
+void answerStep(const Call& call, WorkBuffer& buffer, Canvas canvas = {}) {
     const Fields request = readExport(call[0]);
     takeOneStep(buffer, canvas);
     if (failed()) return;
@@ -138,7 +140,7 @@ void primitiveNextFillEntry() {
     Canvas canvas;
     loadSpanBuffer(call, *buffer, canvas);
     loadForms(call, canvas);
-    answerStep(call, *buffer, canvas);
+    answerStep(call, *buffer, std::move(canvas));
 }
 
 void primitiveMergeFillFrom() {

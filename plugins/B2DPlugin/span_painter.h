@@ -11,33 +11,18 @@
 #include <cstring>
 #include <span>
 
+#include "canvas.h"
 #include "header.h"
+#include "pixel_runs.h"
 
 namespace gorvel::b2d {
-
-// Four pixels in one register.
-using FourPixels [[gnu::vector_size(16)]] = uint32_t;
-constexpr int32_t PixelsPerVector = sizeof(FourPixels) / sizeof(uint32_t);
-
-// Calls `change` with four pixels at a time, or with one, and with their place among the pixels.
-inline void updatePixels(std::span<uint32_t> pixels, auto change) {
-    const auto count = static_cast<int32_t>(pixels.size());
-    int32_t i = 0;
-#pragma GCC unroll 4
-    for (; i + PixelsPerVector <= count; i += PixelsPerVector) {
-        FourPixels four;
-        std::memcpy(&four, &pixels[i], sizeof four);
-        change(four, i);
-        std::memcpy(&pixels[i], &four, sizeof four);
-    }
-    for (; i < count; ++i) change(pixels[i], i);
-}
 
 // Spans are given in sub-pixels, from `left` up to but not including `right`, and lie within the buffer.
 class SpanPainter {
 public:
-    SpanPainter(std::span<uint32_t> pixels, const Sampling& sampling)
-        : pixels_(pixels.data()),
+    SpanPainter(Canvas& canvas, const Sampling& sampling)
+        : pixels_(canvas.span.data()),
+          adder_(canvas.adder),
           shift_(sampling.shift),
           scanMask_(sampling.scanMask),
           colourShift_(sampling.colourShift),
@@ -50,9 +35,8 @@ public:
             return updatePixels(pixelsBetween(left, right),
                                 [=]<class T>(T& pixels, int32_t) { pixels = T{} + colour; });
         const auto [wholeStart, wholeEnd] = wholePixelsOf(left, right);
-        const uint32_t share = shareOfPixel(colour);
         pixels_[left >> shift_] += shareOfSubPixel(colour) * (wholeStart - left);
-        updatePixels(pixelsBetween(wholeStart, wholeEnd), [=](auto& pixels, int32_t) { pixels += share; });
+        adder_.add(pixelsBetween(wholeStart, wholeEnd), shareOfPixel(colour));
         pixels_[(right - 1) >> shift_] += shareOfSubPixel(colour) * (right - wholeEnd);
     }
 
@@ -123,6 +107,7 @@ private:
     }
 
     uint32_t* pixels_;
+    RunAdder& adder_;
     int32_t shift_;
     int32_t scanMask_;
     int32_t colourShift_;

@@ -48,6 +48,26 @@ TEST_P(Rendering, EveryWayOfDrivingGivesTheSamePixelsAlsoInAGrowingMovingBuffer)
     }
 }
 
+// Only when a whole row is rendered at once are the long runs of its sub-scan-lines summed beforehand.
+TEST_P(Rendering, LongRunsAddUpAlikeHoweverTheyOverlap) {
+    constexpr int Width = 3000;
+    std::mt19937 random{11};
+    const auto below = [&](int limit) { return static_cast<int>(random() % limit); };
+    for (const int level : {2, 4}) {
+        Drawing drawings[] = {{Width, 12, level}, {Width, 12, level}, {Width, 12, level}};
+        for (int i = 0; i < 24; ++i) {
+            const int x = i * Width / 24;
+            const int slant = below(i < 16 ? 40 : 2000) - 20;
+            const Integers points{x, 0, x + 150, 0, x + 150 - slant, 12, x + slant, 12, x, 0};
+            const uint32_t colour = 0xFF000000 | below(1 << 24);
+            for (Drawing& drawing : drawings) drawing.insist("AddPolygon", points, 5, colour, 0, 0);
+        }
+        const Words whole = drawings[0].render();
+        EXPECT_EQ(drawings[1].render("RenderScanline"), whole);
+        EXPECT_EQ(drawings[2].renderStepwise(), whole);
+    }
+}
+
 TEST_P(Rendering, AWideEdgeWithoutRoomIsNotSkipped) {
     // In their caps, these bands have no area fills to ask for room.
     const auto addBands = [](Drawing& drawing) {
