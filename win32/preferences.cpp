@@ -6,6 +6,7 @@
 #include "core/interpreter/stack_printer.h"
 #include "gorvel/win32/output.h"
 #include "gorvel/win32/settings.h"
+#include "gorvel/win32/system_modules.h"
 #include "gorvel/win32/window.h"
 #include "win32/console.h"
 #include "win32/printing.h"
@@ -121,6 +122,15 @@ void toggleFlagOf(MenuItem item) {
     writeFlag(*flag);
 }
 
+void toggleAccess(security::Access access) {
+    security::setAllowed(access, !security::isAllowed(access));
+    checkPreferenceItems();
+}
+
+void checkItem(MenuItem item, bool isChecked) {
+    CheckMenuItem(preferenceMenu, static_cast<UINT>(item), isChecked ? MF_CHECKED : MF_UNCHECKED);
+}
+
 void showAboutBox() {
     messageBoxFormat(MB_OK, "About Gorvel VM on Win32",
                      "Gorvel 3.2.3 / Vell 1.8 VM (release) from Sep 17 2002\nCompiler: gcc %s", __VERSION__);
@@ -157,14 +167,19 @@ void showPreferenceMenu() {
 }
 
 void checkPreferenceItems() {
-    for (const auto& [item, key, value] : Flags)
-        CheckMenuItem(preferenceMenu, static_cast<UINT>(item), *value ? MF_CHECKED : MF_UNCHECKED);
+    for (const auto& [item, key, value] : Flags) checkItem(item, *value != 0);
+    checkItem(MenuItem::AllowFileAccess, security::isAllowed(security::Access::Files));
+    checkItem(MenuItem::AllowImageWrites, security::isAllowed(security::Access::ImageWrites));
+    checkItem(MenuItem::AllowSocketAccess, security::isAllowed(security::Access::Sockets));
 }
 
 void handlePreferenceCommand(MenuItem item) {
     switch (item) {
     case MenuItem::About: return showAboutBox();
     case MenuItem::PrinterSetup: return showPrinterSetup();
+    case MenuItem::AllowFileAccess: return toggleAccess(security::Access::Files);
+    case MenuItem::AllowImageWrites: return toggleAccess(security::Access::ImageWrites);
+    case MenuItem::AllowSocketAccess: return toggleAccess(security::Access::Sockets);
     case MenuItem::DumpCallStack: return core::printActiveStack();
     default: return toggleFlagOf(item);
     }

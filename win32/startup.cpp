@@ -11,6 +11,7 @@
 #include "core/image/image_file.h"
 #include "core/interpreter/interpreter.h"
 #include "gorvel/win32/output.h"
+#include "gorvel/win32/system_modules.h"
 #include "gorvel/win32/window.h"
 #include "win32/browser.h"
 #include "win32/command_line.h"
@@ -132,6 +133,7 @@ void startVirtualMachine(std::string_view commandLine, int showCommand) {
 
     loadImage();
     appearOnDesktop(showCommand);
+    security::loadSecurityDirectories();
     core::runBytecodes();
 }
 
