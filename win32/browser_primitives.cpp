@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "gorvel/module.h"
+#include "gorvel/security.h"
 #include "win32/browser.h"
 #include "win32/command_line.h"
 
@@ -74,13 +75,7 @@ void primitivePluginRequestFileHandle() {
     const Call call{1};
     const auto& request = slotNamedBy(call[0]);
     if (failed() || !require(!request->data.empty())) return;
-
-    using OpenFile = Oop(const char* name, int32_t length, int writable, int secure);
-    auto* const openFile = findExport<OpenFile>("fileOpenNamesizewritesecure", "FilePlugin");
-    if (!require(openFile != nullptr)) return;
-    // The browser chose this file, not the image, so the security policy has no say.
-    const char* const name = request->data.c_str();
-    call.answer(Value{openFile(name, static_cast<int32_t>(std::strlen(name)), false, false)});
+    call.answer(openGrantedFile(request->data.substr(0, request->data.find('\0'))));
 }
 
 void primitivePluginDestroyRequest() {

@@ -5,6 +5,7 @@
 #include "gorvel/value.h"
 #include "gorvel/win32/output.h"
 #include "gorvel/win32/settings.h"
+#include "gorvel/win32/system_modules.h"
 #include "gorvel/win32/window.h"
 #include "win32/browser.h"
 
@@ -14,7 +15,13 @@ const BuiltinFunctionTable* hostFunctionTable() {
     // The host's primitives are written like a module's, but nobody calls a setInterpreter for them.
     vm = &core::operationsTable();
 
+    using namespace joystick;
+    using namespace network;
     static const FunctionRow rows[] = {
+        GORVEL_ROW(win32JoystickDebugInfo),
+        GORVEL_ROW(win32JoystickDebugPrintRawValues),
+        GORVEL_ROW(win32JoystickDebugPrintAlternativeValues),
+        GORVEL_ROW(win32DebugPrintSocketState),
         GORVEL_ROW(primitivePluginBrowserReady),
         GORVEL_ROW(primitivePluginRequestURLStream),
         GORVEL_ROW(primitivePluginRequestURL),

@@ -6,6 +6,7 @@
 #include "core/host.h"
 #include "core/image/image_file.h"
 #include "gorvel/win32/paths.h"
+#include "gorvel/win32/system_modules.h"
 #include "win32/command_line.h"
 #include "win32/console.h"
 #include "win32/main_window.h"
@@ -65,6 +66,7 @@ void createWindowIn(HWND parent) {
     createPreferenceMenu();
     refreshWindowTitle();
     SetForegroundWindow(stWindow);
+    drop::registerDropTarget();
     ioWindowExtent();
 }
 

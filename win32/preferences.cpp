@@ -180,6 +180,7 @@ void handlePreferenceCommand(MenuItem item) {
     case MenuItem::AllowFileAccess: return toggleAccess(security::Access::Files);
     case MenuItem::AllowImageWrites: return toggleAccess(security::Access::ImageWrites);
     case MenuItem::AllowSocketAccess: return toggleAccess(security::Access::Sockets);
+    case MenuItem::DumpNetworkState: return network::win32DebugPrintSocketState();
     case MenuItem::DumpCallStack: return core::printActiveStack();
     default: return toggleFlagOf(item);
     }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "gorvel/win32/output.h"
+#include "win32/system_calls.h"
 
 namespace gorvel::host {
 namespace {
@@ -19,7 +20,8 @@ DWORD WINAPI runBody(void* argument) {
 
 Thread::Thread(Body body, int priority, size_t stackSize) {
     auto argument = std::make_unique<Body>(std::move(body));
-    handle_.reset(CreateThread(nullptr, stackSize, runBody, argument.get(), CREATE_SUSPENDED, nullptr));
+    handle_.reset(
+        systemCalls.createThread(nullptr, stackSize, runBody, argument.get(), CREATE_SUSPENDED, nullptr));
     if (!handle_) return;
 
     if (!SetThreadPriority(get(), priority)) logLastSystemError("SetThreadPriority() failed");

@@ -28,6 +28,15 @@ bool securityAllowsPath(const char* check, const std::string& path, Arguments...
     return securityAllows(check, path.data(), static_cast<int32_t>(path.size()), arguments...);
 }
 
+// Opens for reading a file that the user or the browser chose, not the image, so that the policy has no say.
+// Answers FilePlugin's record, or fails.
+inline Value openGrantedFile(const std::string& name) {
+    using OpenFile = Oop(const char* name, int32_t length, int writable, int secure);
+    auto* const openFile = findExport<OpenFile>("fileOpenNamesizewritesecure", "FilePlugin");
+    if (!require(openFile != nullptr)) return Value::nil();
+    return Value{openFile(name.data(), static_cast<int32_t>(name.size()), 0, 0)};
+}
+
 // The initialiseModule and moduleUnloaded of a module that asks.
 inline int startSecurityPlugin() {
     vm->findFunctionInModule(nullptr, "SecurityPlugin");
