@@ -5,6 +5,7 @@
 #include <ole2.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "dropped_data.h"

@@ -1,4 +1,4 @@
-// The system function that a test replaces, because a pseudo-terminal has no modem lines and no parity.
+// The system functions that a test replaces, because a pseudo-terminal has no modem lines and no parity.
 #pragma once
 
 #include <windows.h>
@@ -6,6 +6,7 @@
 namespace gorvel::serial {
 
 struct SystemCalls {
+    decltype(&CreateFileA) openDevice = CreateFileA;
     decltype(&SetCommState) setCommState = SetCommState;
 };
 

@@ -12,12 +12,17 @@ int lengthOf(std::span<const uint8_t> bytes) {
     return static_cast<int>(std::min<size_t>(bytes.size(), INT32_MAX));
 }
 
+// A watcher that is finishing a close is left to it.
+void rearm(bool& isReady, Watcher& watcher) {
+    isReady = false;
+    if (watcher.op != Watch::Close) watcher.wakeFor(Watch::Data);
+}
+
 // Turns what a receive or a send has just answered into a number of bytes, and notes why it moved none.
 std::optional<size_t> outcomeOf(int result, SocketRecord& record, bool& isReady, Watcher& watcher) {
     if (result > 0) return result;
     if (result < 0 && wouldBlock()) {
-        isReady = false;
-        watcher.wakeFor(Watch::Data);
+        rearm(isReady, watcher);
         return 0;
     }
     if (record.type == SocketType::Tcp) record.state.status = ConnectionStatus::OtherEndClosed;
@@ -64,18 +69,14 @@ std::optional<size_t> socketSendData(SocketRecord& record, std::span<const uint8
                                      size_t elementSize) {
     if (bytes.empty()) return 0;
     const std::scoped_lock guard{record.lock};
-    // If this must wait, the write watcher is waiting for the same.
-    if (!sendRestOfWord(record)) return 0;
-    const auto sent = sendBytes(record, bytes);
+    const auto sent = sendRestOfWord(record) ? sendBytes(record, bytes) : 0;
     if (!sent) return std::nullopt;
 
     // A word that has begun counts as sent: the image could only send it again whole.
     const size_t elements = (*sent + elementSize - 1) / elementSize;
-    if (const auto rest = bytes.first(elements * elementSize).subspan(*sent); !rest.empty()) {
-        record.unsent.assign(rest.begin(), rest.end());
-        record.state.isWritable = false;
-        record.writer.wakeFor(Watch::Data);
-    }
+    const auto rest = bytes.first(elements * elementSize).subspan(*sent);
+    record.unsent.append(rest.begin(), rest.end());
+    if (!record.unsent.empty()) rearm(record.state.isWritable, record.writer);
     return elements;
 }
 

@@ -10,7 +10,7 @@
 namespace gorvel::network {
 namespace {
 
-constexpr timeval SelectLimit{.tv_sec = 1000, .tv_usec = 0};
+constexpr long SelectSeconds = 1000;
 
 enum class Readiness { Ready, Error, TimedOut, CannotWait };
 enum class Next { Sleep, WatchAgain };
@@ -73,6 +73,7 @@ void onSocketError(SocketRecord& record) {
 
 Next onWritable(SocketRecord& record, Readiness readiness) {
     if (record.writer.op == Watch::Close) {
+        if (readiness == Readiness::Error) record.unsent.clear();
         closeGracefully(record);
     } else if (readiness == Readiness::Error) {
         onSocketError(record);
@@ -92,8 +93,9 @@ Next onWritable(SocketRecord& record, Readiness readiness) {
 Readiness awaitReadiness(SOCKET socket, bool isReader) {
     fd_set wanted{1, {socket}};
     fd_set errors{1, {socket}};
-    const int count = isReader ? select(1, &wanted, nullptr, nullptr, &SelectLimit)
-                               : select(1, nullptr, &wanted, &errors, &SelectLimit);
+    timeval limit{SelectSeconds, 0};
+    const int count = isReader ? select(1, &wanted, nullptr, nullptr, &limit)
+                               : select(1, nullptr, &wanted, &errors, &limit);
     if (count <= 0) return count == 0 ? Readiness::TimedOut : Readiness::CannotWait;
     return !isReader && errors.fd_count != 0 ? Readiness::Error : Readiness::Ready;
 }

@@ -49,13 +49,6 @@ protected:
         throw std::runtime_error{"report " + std::to_string(index) + " did not come:\n" + result.output};
     }
 
-    // For the image: goes on once the test has called allow with the same name.
-    void awaitPermission(const std::string& name) const {
-        const Expr deleted = named("FilePlugin", "primitiveFileDelete", nil, pathOf(name));
-        whileTrue(deleted.is(failure), [] { delay(5); });
-    }
-    void allow(const std::string& name) const { writeFile(gorvel / name, ""); }
-
     std::string pathOf(const std::filesystem::path& name) const { return windowsPath(gorvel / name); }
 
     const Installation gorvel;
