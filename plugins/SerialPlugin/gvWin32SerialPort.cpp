@@ -87,8 +87,8 @@ std::optional<size_t> transfer(int32_t port, auto bytes, auto move, const char* 
 bool serialPortOpen(int32_t port, const LineSettings& settings) {
     host::FileHandle* const entry = entryOf(port);
     if (!entry || *entry) return false;
-    host::FileHandle device{systemCalls.openDevice(deviceName(port).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                        OPEN_EXISTING, 0, nullptr)};
+    host::FileHandle device{systemCalls.openDevice(deviceName(port).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                                   nullptr, OPEN_EXISTING, 0, nullptr)};
     if (!device) {
         host::logLastSystemError("OpenComm failed");
         return false;

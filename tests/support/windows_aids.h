@@ -20,7 +20,8 @@ namespace gorvel::test {
 inline std::string printedBy(const std::function<void()>& action) {
     const ScratchDirectory scratch;
     {
-        const host::UniqueResource<FILE*, std::fclose> sink{std::fopen((scratch / "output").string().c_str(), "wb")};
+        const host::UniqueResource<FILE*, std::fclose> sink{
+            std::fopen((scratch / "output").string().c_str(), "wb")};
         host::redirectStandardOutput(sink.get());
         action();
         host::redirectStandardOutput(nullptr);
@@ -33,7 +34,8 @@ inline int threadCount() {
     THREADENTRY32 thread{};
     thread.dwSize = sizeof thread;
     int count = 0;
-    for (BOOL more = Thread32First(snapshot.get(), &thread); more; more = Thread32Next(snapshot.get(), &thread))
+    for (BOOL more = Thread32First(snapshot.get(), &thread); more;
+         more = Thread32Next(snapshot.get(), &thread))
         count += thread.th32OwnerProcessID == GetCurrentProcessId();
     return count;
 }

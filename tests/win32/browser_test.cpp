@@ -64,6 +64,26 @@ TEST_F(Browser, ReceivesEachKindOfRequestAndAnswersIt) {
     EXPECT_EQ(outcome.status, 0);
 }
 
+TEST_F(Browser, AnAnsweredFileCanBeReadEvenWithoutFileAccess) {
+    writeFile(installation / "download", "hello");
+    const Outcome outcome = runInBrowser([&] {
+        const auto file = [](const std::string& name, const auto&... arguments) {
+            return named("FilePlugin", "primitive" + name, nil, arguments...);
+        };
+        const auto download = [&](const std::string& url) {
+            const Variable id = plugin("RequestURLStream", url, answered.index).orStop();
+            Expr{answered.semaphore}.send("wait");
+            return plugin("RequestFileHandle", id);
+        };
+        file("DisableFileAccess").orStop();
+        const Variable record = download(pathOf("download"));
+        const Variable text = "12345";
+        show(file("FileRead", record, text, 1, 5), text, file("FileWrite", record, text, 1, 5).is(failure));
+        show(download(pathOf("missing")).is(failure));
+    });
+    EXPECT_EQ(outcome.errors, "5 hello true\ntrue\n" + ShutDown);
+}
+
 TEST_F(Browser, GarbageOnThePipeFailsOnlyItsOwnRequest) {
     const Outcome outcome = runInBrowser([] {
         for (const char* url : {"negative", "unfinished", "strays", "large", "last"}) show(url, fetch(url));

@@ -108,8 +108,9 @@ TEST_P(AsyncFiles, BadRangesAndHandlesAreRefused) {
     }
 
     const auto words = file.elements<uint32_t>();
-    for (const Literal& handle : Literals{closed, copy, byteObject("ByteArray", std::vector{words[0] + 1, words[1]}),
-                                          byteObject("ByteArray", std::vector{words[0], words[1] + 1})}) {
+    for (const Literal& handle :
+         Literals{closed, copy, byteObject("ByteArray", std::vector{words[0] + 1, words[1]}),
+                  byteObject("ByteArray", std::vector{words[0], words[1] + 1})}) {
         EXPECT_EQ(async("ReadStart", handle, 0, 1), failure);
         EXPECT_EQ(async("WriteStart", handle, 0, "x", 1, 1), failure);
         EXPECT_EQ(async("ReadResult", handle, buffer, 1, 1), failure);

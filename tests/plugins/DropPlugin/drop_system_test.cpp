@@ -33,10 +33,11 @@ TEST_F(Dragging, DroppedFilesCanBeReadEvenFromTheSandbox) {
     });
     awaitReport(process, 0);
     const ScreenArea area = process.waitForWindow("Gorvel!").clientArea;
-    const Outcome drag = runWindowsProgram(
-        windowsProgram("drag_source.exe"),
-        {.arguments = {std::to_string(area.left + 30), std::to_string(area.top + 40), "C:\\first", pathOf("second file")},
-         .display = &display});
+    const Outcome drag =
+        runWindowsProgram(windowsProgram("drag_source.exe"),
+                          {.arguments = {std::to_string(area.left + 30), std::to_string(area.top + 40),
+                                         "C:\\first", pathOf("second file")},
+                           .display = &display});
 
     EXPECT_EQ(drag.output, "copied\n");
     EXPECT_EQ(awaitReport(process, 1), arrayOf({30, 40, 2}));

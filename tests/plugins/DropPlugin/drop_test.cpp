@@ -62,12 +62,13 @@ struct Drops : ModuleTest {
     }
 
     // Drops a picture, and answers the colours at those points of its file.
-    Colours coloursAfterDrop(const DataObject::Offer& picture, SIZE size, const std::vector<POINT>& points) const {
+    Colours coloursAfterDrop(const DataObject::Offer& picture, SIZE size,
+                             const std::vector<POINT>& points) const {
         EXPECT_EQ(drop({picture}), DWORD{DROPEFFECT_COPY});
         EXPECT_EQ(takeEvents(), (Events{{4, 5, 6, 1}}));
         EXPECT_EQ(nameAt(1), picturePath);
-        const host::GdiObject<HANDLE> loaded{
-            LoadImageA(nullptr, picturePath.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION)};
+        const host::GdiObject<HANDLE> loaded{LoadImageA(nullptr, picturePath.c_str(), IMAGE_BITMAP, 0, 0,
+                                                        LR_LOADFROMFILE | LR_CREATEDIBSECTION)};
         BITMAP shape{};
         GetObjectA(loaded.get(), sizeof shape, &shape);
         EXPECT_EQ(std::pair(shape.bmWidth, shape.bmHeight), std::pair(size.cx, size.cy));
@@ -88,7 +89,8 @@ struct Drops : ModuleTest {
 };
 GORVEL_RUN_BOTH_WAYS(Drops);
 
-BITMAPINFOHEADER infoHeader(LONG width, LONG height, WORD depth, DWORD compression = BI_RGB, DWORD colours = 0) {
+BITMAPINFOHEADER infoHeader(LONG width, LONG height, WORD depth, DWORD compression = BI_RGB,
+                            DWORD colours = 0) {
     return {sizeof(BITMAPINFOHEADER), width, height, 1, depth, compression, 0, 0, 0, colours, 0};
 }
 
@@ -157,7 +159,8 @@ TEST_P(Drops, APackedBitmapOfAnyLayoutIsSavedUnchanged) {
         {bytesOf(BITMAPCOREHEADER{12, 2, 1, 1, 1}) + "\0\0\xFF\xFF\0\0"s, "\x40\0\0\0"s}};
     for (const auto& [start, pixels] : layouts) {
         const std::string packed = start + pixels;
-        EXPECT_EQ(coloursAfterDrop(memoryOffer(CF_DIB, packed), {2, 1}, {{0, 0}, {1, 0}}), (Colours{Red, Blue}));
+        EXPECT_EQ(coloursAfterDrop(memoryOffer(CF_DIB, packed), {2, 1}, {{0, 0}, {1, 0}}),
+                  (Colours{Red, Blue}));
         const BITMAPFILEHEADER header{0x4D42, DWORD(14 + packed.size()), 0, 0, DWORD(14 + start.size())};
         EXPECT_EQ(readTextFile(picturePath), bytesOf(header) + packed);
     }
@@ -170,7 +173,8 @@ TEST_P(Drops, ABitmapOfAnyDepthIsConverted) {
             BITMAPINFOHEADER header;
             RGBQUAD table[256];
         } info{infoHeader(5, 3, depth), {{0, 0, 255, 0}, {255, 0, 0, 0}}};
-        const host::GdiObject<HBITMAP> bitmap{CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, nullptr, nullptr, 0)};
+        const host::GdiObject<HBITMAP> bitmap{CreateDIBSection(
+            nullptr, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, nullptr, nullptr, 0)};
         {
             const host::DeviceContext canvas{CreateCompatibleDC(nullptr)};
             SelectObject(canvas.get(), bitmap.get());
@@ -189,7 +193,8 @@ TEST_P(Drops, AMetafileIsRenderedAtTheSizeOfItsBounds) {
     paint(recorder, {100, 200, 141, 231}, Red);
     paint(recorder, {120, 200, 141, 215}, Blue);
     const host::UniqueResource<HENHMETAFILE, DeleteEnhMetaFile> metafile{CloseEnhMetaFile(recorder)};
-    EXPECT_EQ(coloursAfterDrop({CF_ENHMETAFILE, TYMED_ENHMF, metafile.get()}, {40, 30}, {{3, 3}, {36, 3}, {36, 26}}),
+    EXPECT_EQ(coloursAfterDrop({CF_ENHMETAFILE, TYMED_ENHMF, metafile.get()}, {40, 30},
+                               {{3, 3}, {36, 3}, {36, 26}}),
               (Colours{Red, Blue, Red}));
 }
 

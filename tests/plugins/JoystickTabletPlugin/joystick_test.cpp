@@ -16,21 +16,21 @@ struct Joysticks : ModuleTest {
     Joysticks() : ModuleTest("JoystickTabletPlugin") {
         device = {};
         secondAnswer = JOYERR_UNPLUGGED;
-        joystick::systemCalls = {
-            .countDevices = [] { return 2U; },
-            .getCapabilities = [](UINT_PTR id, JOYCAPSA* answer, UINT) -> MMRESULT {
-                if (id == 0) *answer = device;
-                return id == 0 ? JOYERR_NOERROR : secondAnswer;
-            },
-            .getPosition = [](UINT id, JOYINFO* answer) -> MMRESULT {
-                *answer = reading;
-                return id == 1 ? secondAnswer : JOYERR_NOERROR;
-            },
-            .getExtendedPosition = [](UINT id, JOYINFOEX* answer) -> MMRESULT {
-                if (answer->dwSize != 52 || answer->dwFlags != JOY_RETURNALL) return MMSYSERR_INVALPARAM;
-                *answer = {52, 0, 1, 2, 3, 4, 5, 6, 0xAB, 0, 9000, 0, 0};
-                return id == 1 ? secondAnswer : JOYERR_NOERROR;
-            }};
+        joystick::systemCalls = {.countDevices = [] { return 2U; },
+                                 .getCapabilities = [](UINT_PTR id, JOYCAPSA* answer, UINT) -> MMRESULT {
+                                     if (id == 0) *answer = device;
+                                     return id == 0 ? JOYERR_NOERROR : secondAnswer;
+                                 },
+                                 .getPosition = [](UINT id, JOYINFO* answer) -> MMRESULT {
+                                     *answer = reading;
+                                     return id == 1 ? secondAnswer : JOYERR_NOERROR;
+                                 },
+                                 .getExtendedPosition = [](UINT id, JOYINFOEX* answer) -> MMRESULT {
+                                     if (answer->dwSize != 52 || answer->dwFlags != JOY_RETURNALL)
+                                         return MMSYSERR_INVALPARAM;
+                                     *answer = {52, 0, 1, 2, 3, 4, 5, 6, 0xAB, 0, 9000, 0, 0};
+                                     return id == 1 ? secondAnswer : JOYERR_NOERROR;
+                                 }};
     }
 
     static std::string printedByCall(const char* name, const auto&... arguments) {
@@ -43,9 +43,9 @@ TEST_P(Joysticks, EachAxisIsScaledIntoItsOwnElevenBits) {
     const struct {
         UINT least, most, position;
         int scaled;
-    } cases[] = {{0, 65535, 0, 0},       {0, 65535, 32767, 1023},   {0, 65535, 65535, 2047}, {100, 300, 150, 511},
-                 {100, 300, 99, 0},      {100, 300, 301, 2047},     {500, 500, 503, 3},      {500, 500, 499, 2047},
-                 {0, 0xFFFFFFFF, 0x80000000, 1023}};
+    } cases[] = {{0, 65535, 0, 0},     {0, 65535, 32767, 1023}, {0, 65535, 65535, 2047},
+                 {100, 300, 150, 511}, {100, 300, 99, 0},       {100, 300, 301, 2047},
+                 {500, 500, 503, 3},   {500, 500, 499, 2047},   {0, 0xFFFFFFFF, 0x80000000, 1023}};
     for (const auto& [least, most, position, scaled] : cases) {
         for (const bool isY : {false, true}) {
             device = {};
@@ -69,14 +69,17 @@ TEST_P(Joysticks, OnlyFourButtonsCountAndOnlyOnAStickThatAnswers) {
 }
 
 TEST_P(Joysticks, TheProgramPrintsWhatTheyCanDo) {
-    device = {0, 0, "Stick", 1, 2, 3, 4, 5, 6, 7, 0, 0, 8, 9, 10, 11, 12, 13, JOYCAPS_HASR | JOYCAPS_HASPOV, 14, 15, 16, "", ""};
+    device = {
+        0,  0,  "Stick", 1,  2, 3, 4, 5, 6, 7, 0, 0, 8, 9, 10, 11, 12, 13, JOYCAPS_HASR | JOYCAPS_HASPOV,
+        14, 15, 16,      "", ""};
     loadModule("JoystickTabletPlugin");
-    EXPECT_THAT(printedByCall("win32JoystickDebugInfo"),
-                testing::StartsWith("<--- Joystick debug information --->\nJoystick 0:\n\tName: Stick\n"
-                                    "\tMin X: 1\n\tMax X: 2\n\tMin Y: 3\n\tMax Y: 4\n\tMin Z: 5\n\tMax Z: 6\n"
-                                    "\tMin R: 8\n\tMax R: 9\n\tMin U: 10\n\tMax U: 11\n\tMin V: 12\n\tMax V: 13\n"
-                                    "\tMaxButtons: 16\n\tNumButtons: 7\n\tMaxAxes: 14\n\tNumAxes: 15\n"
-                                    "\tCaps: JOYCAPS_HASR JOYCAPS_HASPOV \nJoystick 1:\n"));
+    EXPECT_THAT(
+        printedByCall("win32JoystickDebugInfo"),
+        testing::StartsWith("<--- Joystick debug information --->\nJoystick 0:\n\tName: Stick\n"
+                            "\tMin X: 1\n\tMax X: 2\n\tMin Y: 3\n\tMax Y: 4\n\tMin Z: 5\n\tMax Z: 6\n"
+                            "\tMin R: 8\n\tMax R: 9\n\tMin U: 10\n\tMax U: 11\n\tMin V: 12\n\tMax V: 13\n"
+                            "\tMaxButtons: 16\n\tNumButtons: 7\n\tMaxAxes: 14\n\tNumAxes: 15\n"
+                            "\tCaps: JOYCAPS_HASR JOYCAPS_HASPOV \nJoystick 1:\n"));
     EXPECT_EQ(callIn("", "win32JoystickDebugInfo", nil, 1), failure);
 }
 
@@ -84,9 +87,11 @@ TEST_P(Joysticks, TheProgramPrintsTheirReadingsOrWhyThereAreNone) {
     constexpr char Basic[] = "win32JoystickDebugPrintRawValues";
     constexpr char Extended[] = "win32JoystickDebugPrintAlternativeValues";
     reading = {10, 20, 30, 0x1F};
-    EXPECT_EQ(printedByCall(Basic, 1), "Raw joystick values (1):\n\tX: 10\n\tY: 20\n\tZ: 30\n\tButtons: 1f\n");
-    EXPECT_EQ(printedByCall(Extended, 1), "Alternative joystick values (1):\n\tX: 1\n\tY: 2\n\tZ: 3\n\tR: 4\n"
-                                          "\tU: 5\n\tV: 6\n\tButtons: ab\n\tPOV: 9000\n");
+    EXPECT_EQ(printedByCall(Basic, 1),
+              "Raw joystick values (1):\n\tX: 10\n\tY: 20\n\tZ: 30\n\tButtons: 1f\n");
+    EXPECT_EQ(printedByCall(Extended, 1),
+              "Alternative joystick values (1):\n\tX: 1\n\tY: 2\n\tZ: 3\n\tR: 4\n"
+              "\tU: 5\n\tV: 6\n\tButtons: ab\n\tPOV: 9000\n");
 
     const std::pair<MMRESULT, std::string> reasons[] = {{2, "bad device id"},
                                                         {6, "no driver present"},

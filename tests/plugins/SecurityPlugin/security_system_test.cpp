@@ -134,7 +134,8 @@ TEST_F(Security, TheMenuTurnsAnAccessOffAtOnceAndOnOnlyAfterThreeWarnings) {
                     {240, "use sockets", 110, 2}};
 
     // The image reports the three switches, as digits, whenever they have changed.
-    launch.arguments = {"test.image"};
+    const PrivateDisplay display;
+    launch = {.arguments = {"test.image"}, .display = &display};
     WindowsProcess process = start([] {
         Variable last = -1;
         forever([&] {

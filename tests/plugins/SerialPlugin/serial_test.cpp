@@ -29,7 +29,8 @@ struct SerialPorts : ModuleTest {
     }
     ~SerialPorts() override { unloadModule("SerialPlugin"); }
 
-    Handle open(int port, int baudRate = 9600, int stopBits = 1, int parity = 0, int input = 0, int output = 0) const {
+    Handle open(int port, int baudRate = 9600, int stopBits = 1, int parity = 0, int input = 0,
+                int output = 0) const {
         return call("primitiveSerialPortOpen", 7, port, baudRate, stopBits, parity, 6, input, output, 17, 19);
     }
     Handle close(int port) const { return call("primitiveSerialPortClose", 7, port); }
@@ -43,13 +44,15 @@ TEST_P(SerialPorts, TheImagesCodesBecomeLineSettings) {
     constexpr int Parities[] = {NOPARITY, ODDPARITY, EVENPARITY};
     for (const int code : {0, 1, 2}) {
         ASSERT_EQ(open(1, 300, code, (code + 1) % 3), 7);
-        EXPECT_EQ((std::vector<int>{int(line.BaudRate), line.StopBits, line.Parity, line.ByteSize, line.XonChar, line.XoffChar}),
+        EXPECT_EQ((std::vector<int>{int(line.BaudRate), line.StopBits, line.Parity, line.ByteSize,
+                                    line.XonChar, line.XoffChar}),
                   (std::vector{300, StopBits[code], Parities[(code + 1) % 3], 6, 17, 19}));
         close(1);
     }
     for (const auto& [input, output] : {std::pair{0, 1}, {1, 2}, {2, 3}, {3, 0}}) {
         ASSERT_EQ(open(1, 300, 1, 0, input, output), 7);
-        EXPECT_EQ((std::vector<bool>{line.fInX != 0, line.fDtrControl == DTR_CONTROL_ENABLE, line.fOutX != 0, line.fOutxCtsFlow != 0}),
+        EXPECT_EQ((std::vector<bool>{line.fInX != 0, line.fDtrControl == DTR_CONTROL_ENABLE, line.fOutX != 0,
+                                     line.fOutxCtsFlow != 0}),
                   (std::vector{input == 1, input == 2, output == 1, output == 2}));
         close(1);
     }

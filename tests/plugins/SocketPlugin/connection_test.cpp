@@ -138,18 +138,32 @@ TEST_P(Connections, ForgedStaleAndDestroyedHandlesAreRefusedByEveryPrimitive) {
     const auto words = live.elements<uint32_t>();
     ASSERT_EQ(words[1], uint32_t{Udp});
 
-    const std::pair<const char*, Literals> calls[] = {
-        {"Destroy", {}}, {"ConnectionStatus", {}}, {"Error", {}}, {"LocalAddress", {}}, {"LocalPort", {}},
-        {"RemoteAddress", {}}, {"RemotePort", {}}, {"ConnectToPort", {Loopback, 9}}, {"ListenOnPort", {0}},
-        {"ListenOnPortBacklog", {0, 1}}, {"CloseConnection", {}}, {"AbortConnection", {}},
-        {"ReceiveDataBufCount", {"x", 1, 0}}, {"SendDataBufCount", {"x", 1, 0}}, {"ReceiveDataAvailable", {}},
-        {"SendDone", {}}, {"Accept", {0, 0, 0}}, {"GetOptions", {"SO_RCVBUF"}}, {"SetOptions", {"SO_RCVBUF", "1"}}};
-    for (const Literal& handle :
-         Literals{destroyed, copy, byteObject("ByteArray", std::vector{words[0] + 1, words[1], words[2]}),
-                  byteObject("ByteArray", std::vector{words[0], words[1], words[2] + 1}), zeroBytes(11), words}) {
+    const std::pair<const char*, Literals> calls[] = {{"Destroy", {}},
+                                                      {"ConnectionStatus", {}},
+                                                      {"Error", {}},
+                                                      {"LocalAddress", {}},
+                                                      {"LocalPort", {}},
+                                                      {"RemoteAddress", {}},
+                                                      {"RemotePort", {}},
+                                                      {"ConnectToPort", {Loopback, 9}},
+                                                      {"ListenOnPort", {0}},
+                                                      {"ListenOnPortBacklog", {0, 1}},
+                                                      {"CloseConnection", {}},
+                                                      {"AbortConnection", {}},
+                                                      {"ReceiveDataBufCount", {"x", 1, 0}},
+                                                      {"SendDataBufCount", {"x", 1, 0}},
+                                                      {"ReceiveDataAvailable", {}},
+                                                      {"SendDone", {}},
+                                                      {"Accept", {0, 0, 0}},
+                                                      {"GetOptions", {"SO_RCVBUF"}},
+                                                      {"SetOptions", {"SO_RCVBUF", "1"}}};
+    for (const Literal& handle : Literals{
+             destroyed, copy, byteObject("ByteArray", std::vector{words[0] + 1, words[1], words[2]}),
+             byteObject("ByteArray", std::vector{words[0], words[1], words[2] + 1}), zeroBytes(11), words}) {
         for (auto [name, operands] : calls) {
             operands.insert(operands.begin(), {nil, handle});
-            EXPECT_EQ(callWith("primitiveSocket" + std::string{name}, operands), failure) << name << " " << handle;
+            EXPECT_EQ(callWith("primitiveSocket" + std::string{name}, operands), failure)
+                << name << " " << handle;
         }
     }
     EXPECT_EQ(ask("ConnectionStatus", live), Connected);
@@ -168,7 +182,8 @@ TEST_P(Connections, WhatIsNotOfferedFails) {
 TEST_P(Connections, OptionsReachTheSystemUnderTheirRightNumbers) {
     const Handle socket = create(Udp);
     EXPECT_EQ(ask("GetOptions", socket, "SO_REUSEADDR"), arrayOf({0, 1}));
-    for (const auto& [name, value] : {std::pair{"SO_RCVBUF", 8192}, {"SO_BROADCAST", 1}, {"IP_MULTICAST_TTL", 9}}) {
+    for (const auto& [name, value] :
+         {std::pair{"SO_RCVBUF", 8192}, {"SO_BROADCAST", 1}, {"IP_MULTICAST_TTL", 9}}) {
         EXPECT_EQ(ask("SetOptions", socket, name, " " + std::to_string(value) + "x"), arrayOf({0, 0}));
         EXPECT_EQ(ask("GetOptions", socket, name), arrayOf({0, value})) << name;
     }
@@ -189,15 +204,18 @@ TEST_P(Connections, TheDumpShowsTheNewestSocketFirst) {
     const Handle socket = create(Udp);
     ask("ListenOnPort", socket, 0);
     ASSERT_TRUE(waitForSignal(changed)) << "the write watcher reports once";
-    const auto isSettled = [] { return dump().find("In read select: 1\n\tIn write select: 0") != std::string::npos; };
+    const auto isSettled = [] {
+        return dump().find("In read select: 1\n\tIn write select: 0") != std::string::npos;
+    };
     ASSERT_TRUE(eventually(isSettled));
 
     const std::string text = dump();
     EXPECT_THAT(text, StartsWith("### Socket ["));
-    EXPECT_THAT(text, HasSubstr("\tType: 1\n\tState: 50002 [writable] [bound for udp]\n\tError: 0\n\tSema: " +
-                                std::to_string(changed.index) +
-                                "\n\tPending accepts: 0\n\tRead Watcher Op: 1\n\tWrite Watcher Op: 1\n"
-                                "\tClose pending: 0\n\tIn read select: 1\n\tIn write select: 0\n### Socket ["));
+    EXPECT_THAT(text,
+                HasSubstr("\tType: 1\n\tState: 50002 [writable] [bound for udp]\n\tError: 0\n\tSema: " +
+                          std::to_string(changed.index) +
+                          "\n\tPending accepts: 0\n\tRead Watcher Op: 1\n\tWrite Watcher Op: 1\n"
+                          "\tClose pending: 0\n\tIn read select: 1\n\tIn write select: 0\n### Socket ["));
 }
 
 }  // namespace

@@ -27,7 +27,10 @@ hostent* WINAPI madeUpHost(const char* name) {
         failWith(WSAHOST_NOT_FOUND);
         return nullptr;
     }
-    answer = {"", {10, 0, 0, static_cast<char>(std::strlen(name))}, {answer.address}, {answer.name, nullptr, AF_INET, 4, answer.addresses}};
+    answer = {"",
+              {10, 0, 0, static_cast<char>(std::strlen(name))},
+              {answer.address},
+              {answer.name, nullptr, AF_INET, 4, answer.addresses}};
     std::snprintf(answer.name, sizeof answer.name, "%s!", name);
     return &answer.host;
 }
@@ -126,7 +129,8 @@ TEST_P(Resolver, ALookupThatIsGivenUpLeavesNoTrace) {
 TEST_P(Resolver, ALookupThatCannotStartEndsInAnError) {
     lookUp("host");
     const ThreadShortage shortage{0};
-    EXPECT_THAT(printedBy([&] { EXPECT_EQ(lookUp("other"), WSAENOBUFS); }), testing::StartsWith("CreateThread() failed"));
+    EXPECT_THAT(printedBy([&] { EXPECT_EQ(lookUp("other"), WSAENOBUFS); }),
+                testing::StartsWith("CreateThread() failed"));
 }
 
 }  // namespace

@@ -17,7 +17,8 @@ inline const std::vector<uint8_t> Loopback{127, 0, 0, 1};
 
 class Peer {
 public:
-    explicit Peer(SocketType type = Tcp) : socket_(socket(AF_INET, type == Tcp ? SOCK_STREAM : SOCK_DGRAM, 0)) {
+    explicit Peer(SocketType type = Tcp)
+        : socket_(socket(AF_INET, type == Tcp ? SOCK_STREAM : SOCK_DGRAM, 0)) {
         const sockaddr_in address = loopbackAt(0);
         EXPECT_EQ(bind(get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     }
@@ -44,7 +45,8 @@ public:
         std::string bytes;
         std::vector<char> piece(1 << 16);
         for (int got = 1; got > 0 && bytes.size() < count;) {
-            got = recv(get(), piece.data(), static_cast<int>(std::min(piece.size(), count - bytes.size())), 0);
+            got =
+                recv(get(), piece.data(), static_cast<int>(std::min(piece.size(), count - bytes.size())), 0);
             bytes.append(piece.data(), std::max(got, 0));
         }
         return bytes;

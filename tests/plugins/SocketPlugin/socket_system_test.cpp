@@ -63,7 +63,8 @@ struct Network : ImageTest {
 TEST_F(Network, CurlFetchesFromAnImageThoughItReadsSlowly) {
     const std::string body = noise(100'000, 1);
     constexpr int Copies = 300;
-    const std::string head = "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size() * Copies) + "\r\n\r\n";
+    const std::string head =
+        "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size() * Copies) + "\r\n\r\n";
     WindowsProcess process = start([&] {
         const Variable handle = create(0);
         const ImageSocket socket{handle, changed.semaphore};
@@ -82,14 +83,16 @@ TEST_F(Network, CurlFetchesFromAnImageThoughItReadsSlowly) {
     const std::string fetched = runTool({"curl", "--silent", "--noproxy", "*", "--limit-rate", "30M", url});
 
     ASSERT_EQ(fetched.size(), body.size() * Copies);
-    for (int copy = 0; copy < Copies; ++copy) ASSERT_EQ(fetched.compare(copy * body.size(), body.size(), body), 0) << copy;
+    for (int copy = 0; copy < Copies; ++copy)
+        ASSERT_EQ(fetched.compare(copy * body.size(), body.size(), body), 0) << copy;
     EXPECT_EQ(finish(process).at(1), "GET /page");
 }
 
 TEST_F(Network, AnImageFetchesFromAWebServerThatItHasLookedUp) {
     const std::string body = noise(300'000, 2);
     writeFile(gorvel / "page", body);
-    Process server{{"python3", "-u", "-m", "http.server", "--bind", "127.0.0.1", "0"}, {.directory = gorvel.directory()}};
+    Process server{{"python3", "-u", "-m", "http.server", "--bind", "127.0.0.1", "0"},
+                   {.directory = gorvel.directory()}};
     const std::string greeting = server.readLine();
     const int port = std::stoi(greeting.substr(greeting.find("port ") + 5));
 
@@ -98,7 +101,8 @@ TEST_F(Network, AnImageFetchesFromAWebServerThatItHasLookedUp) {
         const ImageSocket socket{handle, changed.semaphore};
         named("SocketPlugin", "primitiveResolverStartNameLookup", nil, "localhost").orStop();
         socket.semaphore.send("wait");
-        ask("ConnectToPort", handle, named("SocketPlugin", "primitiveResolverNameLookupResult"), port).orStop();
+        ask("ConnectToPort", handle, named("SocketPlugin", "primitiveResolverNameLookupResult"), port)
+            .orStop();
         socket.waitWhile(socket.status() == Waiting);
         const Variable request = "GET /page HTTP/1.0\r\n\r\n";
         socket.sendAll(request, request.size());
@@ -204,7 +208,8 @@ TEST_F(Network, TwoHundredConnectionsEchoTheirOwnDataAndLeaveNothingBehind) {
         });
         forRange(1, Count, [&](Expr number) {
             ImageSocket{listener, changed.semaphore}.waitWhile(ask("ConnectionStatus", listener) == Waiting);
-            serve(ask("Accept", listener, 0, 0, number + changed.index).orStop(), Expr{arrayOf(semaphores)}.at(number));
+            serve(ask("Accept", listener, 0, 0, number + changed.index).orStop(),
+                  Expr{arrayOf(semaphores)}.at(number));
         });
         newSemaphore().send("wait");
     });
@@ -214,14 +219,17 @@ TEST_F(Network, TwoHundredConnectionsEchoTheirOwnDataAndLeaveNothingBehind) {
 
     std::list<LinuxSocket> clients;
     for (int i = 0; i < Count; ++i) clients.emplace_back(SOCK_STREAM, port).send(noise(Size, i));
-    for (int i = 0; const LinuxSocket& client : clients) ASSERT_TRUE(client.receive(Size) == noise(Size, i++)) << i;
+    for (int i = 0; const LinuxSocket& client : clients)
+        ASSERT_TRUE(client.receive(Size) == noise(Size, i++)) << i;
     EXPECT_GE(process.threadCount(), 2 * Count);
 
     clients.clear();
     // Wine opens a handle of its own at the first select of a thread, and the listener's watcher may not have
     // come to that when it was counted.
-    EXPECT_TRUE(eventually([&] { return process.threadCount() <= threads && process.handleCount() <= handles + 1; }))
-        << process.threadCount() - threads << " threads, " << process.handleCount() - handles << " handles";
+    EXPECT_TRUE(eventually([&] {
+        return process.threadCount() <= threads && process.handleCount() <= handles + 1;
+    })) << process.threadCount() - threads
+        << " threads, " << process.handleCount() - handles << " handles";
 }
 
 }  // namespace
