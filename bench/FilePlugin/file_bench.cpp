@@ -8,49 +8,58 @@ namespace {
 using namespace test;
 
 constexpr int BlockSize = 1 << 16;
-constexpr int BlockCount = 1 << 11;
-// The image's clock counts milliseconds, and one pass takes only a few.
-constexpr int PassCount = 16;
+constexpr int BlockCount = 1 << 12;
 
-double plainLoop(const std::string& file, bool writes) {
-    return reportedBy({"wine", windowsProgram("plain_file_loop.exe"), writes ? "write" : "read", file,
-                       std::to_string(BlockSize), std::to_string(BlockCount), std::to_string(PassCount)})();
+struct Job {
+    bool writes;
+    int passes;  // over the file: the image's clock counts milliseconds, and one pass in the cache takes few
+};
+
+double plainLoop(const std::string& file, Job job) {
+    return reportedBy({"wine", windowsProgram("plain_file_loop.exe"), job.writes ? "write" : "read", file,
+                       std::to_string(BlockSize), std::to_string(BlockCount), std::to_string(job.passes)})();
 }
 
-double imageLoop(const std::string& file, bool writes) {
+double imageLoop(const std::string& file, Job job) {
     Image image;
     image.main([&] {
         const Variable record = named("FilePlugin", "primitiveFileOpen", nil, file, true).orStop();
         const Variable block = newObject("ByteArray", BlockSize);
-        const char* const transfer = writes ? "primitiveFileWrite" : "primitiveFileRead";
+        const auto transfer = [&](Expr) {
+            const char* const name = job.writes ? "primitiveFileWrite" : "primitiveFileRead";
+            ifTrue(named("FilePlugin", name, nil, record, block, 1, BlockSize) != BlockSize,
+                   [] { stop("a short transfer"); });
+        };
         reportTimeOf([&] {
-            forRange(0, BlockCount * PassCount - 1, [&](Expr index) {
-                ifTrue(index % BlockCount == 0,
-                       [&] { named("FilePlugin", "primitiveFileSetPosition", nil, record, 0).orStop(); });
-                ifTrue(named("FilePlugin", transfer, nil, record, block, 1, BlockSize) != BlockSize,
-                       [] { stop("a short transfer"); });
+            forRange(1, job.passes, [&](Expr) {
+                named("FilePlugin", "primitiveFileSetPosition", nil, record, 0).orStop();
+                forRange(1, BlockCount, transfer);
             });
         });
     });
     return secondsReportedBy(image);
 }
 
-Measure onFreshFile(double (*side)(const std::string&, bool), bool writes) {
-    return [=] {
-        const ScratchDirectory scratch;
-        const std::string file = windowsPath(scratch / "large");
-        if (!writes) plainLoop(file, true);
-        return side(file, writes);
+Comparison compare(const std::string& name, Job job) {
+    const auto onNewFile = [job](auto side) {
+        return [job, side] {
+            const ScratchDirectory scratch;
+            const std::string file = windowsPath(scratch / "large");
+            if (!job.writes) plainLoop(file, {.writes = true, .passes = 1});
+            return side(file, job);
+        };
     };
+    return {name, onNewFile(imageLoop), "plain loop", onNewFile(plainLoop), timesFaster(0.8)};
 }
 
 }  // namespace
 
 void declareBenchmarks(Suite& suite) {
     suite.useTestbed();
-    for (const bool writes : {true, false})
-        suite.add({writes ? "file/write 2 GB" : "file/read 2 GB", onFreshFile(imageLoop, writes),
-                   "plain loop", onFreshFile(plainLoop, writes), timesFaster(0.8)});
+    suite.add(compare("file/write 256 MB", {.writes = true, .passes = 1}));
+    // Writing into cached pages is so quick that it shows the cost of asking for the size after each write.
+    suite.add(compare("file/write 256 MB 8 times over", {.writes = true, .passes = 8}));
+    suite.add(compare("file/read 256 MB 8 times over", {.writes = false, .passes = 8}));
 }
 
 }  // namespace gorvel::bench

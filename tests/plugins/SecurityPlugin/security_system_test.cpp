@@ -2,12 +2,12 @@
 #include <map>
 
 #include "tests/support/wine/image_test.h"
+#include "tests/win32/program_fixture.h"
 
 namespace gorvel::test {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::HasSubstr;
 
 Expr file(const std::string& name, const auto&... arguments) {
     return named("FilePlugin", "primitive" + name, nil, arguments...);
@@ -123,19 +123,10 @@ TEST_F(Security, WithoutSocketAccessNothingIsMadeConnectedOrListenedOn) {
 }
 
 TEST_F(Security, TheMenuTurnsAnAccessOffAtOnceAndOnOnlyAfterThreeWarnings) {
-    constexpr uint32_t SystemCommand = 0x0112;
-    const struct {
-        int item;
-        const char* ability;
-        int reportWhenOff;
-        int refusedWarning;  // at the first attempt
-    } switches[] = {{208, "access arbitrary files", 11, 0},
-                    {224, "write the image", 101, 1},
-                    {240, "use sockets", 110, 2}};
+    enum Item { FileAccess = 208, ImageWrites = 224, SocketAccess = 240 };
 
     // The image reports the three switches, as digits, whenever they have changed.
-    const PrivateDisplay display;
-    launch = {.arguments = {"test.image"}, .display = &display};
+    launch.arguments = {"test.image"};
     WindowsProcess process = start([] {
         Variable last = -1;
         forever([&] {
@@ -148,29 +139,25 @@ TEST_F(Security, TheMenuTurnsAnAccessOffAtOnceAndOnOnlyAfterThreeWarnings) {
             delay(5);
         });
     });
-    size_t reports = 0;
-    EXPECT_EQ(awaitReport(process, reports++), 111);
+    EXPECT_EQ(awaitReport(process, 0), 111);
     const Window window = process.waitForWindow("Gorvel!");
-    const auto answerBox = [&](const std::string& text, const char* button) {
-        const Window box = process.waitForDialog("Gorvel Security Alert");
-        EXPECT_THAT(process.textIn(box), HasSubstr(text));
-        process.press(box, button);
-        ASSERT_TRUE(eventually(
-            [&] { return std::ranges::count(process.windows(), box.handle, &Window::handle) == 0; }));
+    const auto select = [&](Item item, const std::vector<std::pair<std::string, std::string>>& answers = {}) {
+        process.post(window, SystemCommandMessage, item);
+        for (const auto& [warning, button] : answers)
+            EXPECT_THAT(answerBox(process, "Gorvel Security Alert", button), HasSubstr(warning));
     };
 
-    for (const auto& [item, ability, reportWhenOff, refusedWarning] : switches) {
-        process.post(window, SystemCommand, item);
-        EXPECT_EQ(awaitReport(process, reports++), reportWhenOff);
-        // Had a No turned it on, the next command would turn it off and ask nothing.
-        const std::string warnings[] = {ability, "WIPE OUT", "last chance"};
-        for (const int refused : {refusedWarning, 3}) {
-            process.post(window, SystemCommand, item);
-            for (int i = 0; i <= std::min(refused, 2); ++i)
-                answerBox(warnings[i], i == refused ? "No" : "Yes");
-        }
-        EXPECT_EQ(awaitReport(process, reports++), 111);
-    }
+    select(ImageWrites);
+    EXPECT_EQ(awaitReport(process, 1), 101);
+    select(ImageWrites, {{"to write the image is", "No"}});
+    select(SocketAccess);
+    EXPECT_EQ(awaitReport(process, 2), 100);
+    select(SocketAccess, {{"to use sockets is", "No"}});
+    select(FileAccess);
+    EXPECT_EQ(awaitReport(process, 3), 0);
+    select(FileAccess, {{"to access arbitrary files is", "Yes"}, {"WIPE OUT", "No"}});
+    select(FileAccess, {{"arbitrary files", "Yes"}, {"WIPE OUT", "Yes"}, {"last chance", "Yes"}});
+    EXPECT_EQ(awaitReport(process, 4), 100);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "tests/plugins/SocketPlugin/image_socket.h"
 #include "tests/support/wine/image_test.h"
+#include "tests/win32/messages.h"
 
 namespace gorvel::test {
 namespace {
@@ -121,7 +122,6 @@ TEST_F(Network, AnImageFetchesFromAWebServerThatItHasLookedUp) {
 }
 
 TEST_F(Network, AnImageEchoesDatagramsAndTheMenuDumpsItsSocket) {
-    constexpr uint32_t SystemCommand = 0x0112;
     constexpr int DumpNetworkState = 64;
     launch.arguments = {"test.image"};
     WindowsProcess process = start([&] {
@@ -136,7 +136,7 @@ TEST_F(Network, AnImageEchoesDatagramsAndTheMenuDumpsItsSocket) {
         client.send(noise(size, size));
         EXPECT_EQ(client.receive(2000), noise(size, size));
     }
-    process.post(process.waitForWindow("Gorvel!"), SystemCommand, DumpNetworkState);
+    process.post(process.waitForWindow("Gorvel!"), SystemCommandMessage, DumpNetworkState);
     process.waitForLine("[bound for udp]");
 }
 
