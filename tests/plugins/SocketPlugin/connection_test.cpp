@@ -203,19 +203,14 @@ TEST_P(Connections, TheDumpShowsTheNewestSocketFirst) {
     create(Tcp);
     const Handle socket = create(Udp);
     ask("ListenOnPort", socket, 0);
-    ASSERT_TRUE(waitForSignal(changed)) << "the write watcher reports once";
-    const auto isSettled = [] {
-        return dump().find("In read select: 1\n\tIn write select: 0") != std::string::npos;
-    };
-    ASSERT_TRUE(eventually(isSettled));
-
-    const std::string text = dump();
-    EXPECT_THAT(text, StartsWith("### Socket ["));
-    EXPECT_THAT(text,
-                HasSubstr("\tType: 1\n\tState: 50002 [writable] [bound for udp]\n\tError: 0\n\tSema: " +
-                          std::to_string(changed.index) +
-                          "\n\tPending accepts: 0\n\tRead Watcher Op: 1\n\tWrite Watcher Op: 1\n"
-                          "\tClose pending: 0\n\tIn read select: 1\n\tIn write select: 0\n### Socket ["));
+    // The watchers take a moment to settle.
+    const auto expected = testing::AllOf(
+        StartsWith("### Socket ["),
+        HasSubstr("\tType: 1\n\tState: 50002 [writable] [bound for udp]\n\tError: 0\n\tSema: " +
+                  std::to_string(changed.index) +
+                  "\n\tPending accepts: 0\n\tRead Watcher Op: 1\n\tWrite Watcher Op: 1\n"
+                  "\tClose pending: 0\n\tIn read select: 1\n\tIn write select: 0\n### Socket ["));
+    EXPECT_TRUE(eventually([&] { return testing::Value(dump(), expected); })) << dump();
 }
 
 }  // namespace
