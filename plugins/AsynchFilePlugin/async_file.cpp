@@ -50,7 +50,7 @@ AsyncFileRequest* requestOf(const AsyncFileHandle& handle) {
 }
 
 bool transfer(AsyncFileRequest& request) {
-    const HANDLE file = request.file.get();
+    HANDLE file = request.file.get();
     if (!host::seekTo(file, request.position)) return false;
     if (request.count == 0) return true;
     uint8_t* const bytes = request.buffer.get();

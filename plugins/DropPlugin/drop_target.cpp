@@ -76,7 +76,7 @@ private:
 } dropTarget;
 
 void leaveWindow() {
-    if (const HWND window = std::exchange(state.registeredWindow, nullptr)) RevokeDragDrop(window);
+    if (HWND window = std::exchange(state.registeredWindow, nullptr)) RevokeDragDrop(window);
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ BITMAPINFOHEADER infoHeader(LONG width, LONG height, WORD depth) {
 // Fills in the colour table and the pixels that follow the header.
 bool fetchBits(HBITMAP bitmap, BITMAPINFO* info, size_t pixelOffset) {
     const host::WindowContext screen{nullptr};
-    const HPALETTE previous =
+    HPALETTE previous =
         SelectPalette(screen.get(), static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), FALSE);
     RealizePalette(screen.get());
     const int rows = GetDIBits(screen.get(), bitmap, 0, info->bmiHeader.biHeight,
@@ -105,7 +105,7 @@ host::GdiObject<HBITMAP> render(HENHMETAFILE metafile) {
     const host::DeviceContext canvas{CreateCompatibleDC(window.get())};
     if (!bitmap || !canvas) return {};
 
-    const HGDIOBJ previous = SelectObject(canvas.get(), bitmap.get());
+    HGDIOBJ previous = SelectObject(canvas.get(), bitmap.get());
     PlayEnhMetaFile(canvas.get(), metafile, &area);
     SelectObject(canvas.get(), previous);
     return bitmap;

@@ -57,7 +57,7 @@ bool fileRecordClose(FileRecord& record) {
 }
 
 std::optional<size_t> fileRecordRead(const FileRecord& record, std::span<uint8_t> bytes) {
-    const HANDLE file = fileOf(record);
+    HANDLE file = fileOf(record);
     if (!file) return std::nullopt;
     DWORD count = 0;
     if (ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &count, nullptr)) return count;
@@ -69,7 +69,7 @@ std::optional<size_t> fileRecordRead(const FileRecord& record, std::span<uint8_t
 }
 
 bool fileRecordWrite(FileRecord& record, std::span<const uint8_t> bytes) {
-    const HANDLE file = writableFileOf(record);
+    HANDLE file = writableFileOf(record);
     if (!file) return false;
     DWORD count = 0;
     const bool written = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &count, nullptr);
@@ -78,20 +78,20 @@ bool fileRecordWrite(FileRecord& record, std::span<const uint8_t> bytes) {
 }
 
 bool fileRecordFlush(const FileRecord& record) {
-    const HANDLE file = fileOf(record);
+    HANDLE file = fileOf(record);
     // The system refuses to flush a file that is open for reading, which has nothing to lose.
     return file && (!record.writable || FlushFileBuffers(file));
 }
 
 std::optional<uint64_t> fileRecordPosition(const FileRecord& record) {
-    const HANDLE file = fileOf(record);
+    HANDLE file = fileOf(record);
     LARGE_INTEGER position;
     if (!file || !SetFilePointerEx(file, {}, &position, FILE_CURRENT)) return std::nullopt;
     return static_cast<uint64_t>(position.QuadPart);
 }
 
 bool fileRecordSeek(const FileRecord& record, uint64_t position) {
-    const HANDLE file = fileOf(record);
+    HANDLE file = fileOf(record);
     return file && host::seekTo(file, static_cast<int64_t>(position));
 }
 
@@ -107,7 +107,7 @@ std::optional<bool> fileRecordAtEnd(const FileRecord& record) {
 }
 
 bool fileRecordTruncate(FileRecord& record, uint64_t position) {
-    const HANDLE file = writableFileOf(record);
+    HANDLE file = writableFileOf(record);
     const auto start = fileRecordPosition(record);
     if (!file || !start || !fileRecordSeek(record, position)) return false;
     if (!SetEndOfFile(file)) {

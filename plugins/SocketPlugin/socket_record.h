@@ -28,10 +28,12 @@ enum class Watch { Nothing, Data, Connect, Close, AcceptQueued, AcceptSingle };
 struct Watcher {
     Watch op = Watch::Nothing;
     host::Event event;
+    bool isWoken = false;     // since it last looked at its op
     bool isInSelect = false;  // for the dump
 
     void wakeFor(Watch newOp) {
         op = newOp;
+        isWoken = true;
         event.set();
     }
 };

@@ -102,6 +102,7 @@ Readiness awaitReadiness(SOCKET socket, bool isReader) {
 
 // Called with the lock held once, which it gives up while it waits.
 Next watchOnce(SocketRecord& record, Watcher& watcher) {
+    watcher.isWoken = false;
     if (watcher.op == Watch::Nothing || !record.socket) return Next::Sleep;
     const bool isReader = &watcher == &record.reader;
     const SOCKET socket = record.socket.get();
@@ -112,8 +113,9 @@ Next watchOnce(SocketRecord& record, Watcher& watcher) {
     record.lock.lock();
     watcher.isInSelect = false;
 
-    if (readiness == Readiness::TimedOut) return Next::WatchAgain;
-    if (readiness == Readiness::CannotWait || record.isClosePending) return Next::Sleep;
+    // A transfer that had to wait, and woke the watcher, may have come after what select found.
+    if (readiness == Readiness::TimedOut || watcher.isWoken) return Next::WatchAgain;
+    if (readiness == Readiness::CannotWait) return Next::Sleep;
     // If the socket was closed meanwhile, what select found may be true of another that now has its number.
     Next next = Next::Sleep;
     if (record.socket.get() == socket) next = (isReader ? onReadable : onWritable)(record, readiness);
@@ -125,9 +127,11 @@ void watcherThread(SocketRecord& record, Watcher& watcher) {
     std::unique_lock guard{record.lock};
     while (!record.isClosePending) {
         if (watchOnce(record, watcher) == Next::WatchAgain) continue;
-        guard.unlock();
-        watcher.event.wait();
-        guard.lock();
+        while (!watcher.isWoken) {
+            guard.unlock();
+            watcher.event.wait();
+            guard.lock();
+        }
     }
 }
 
