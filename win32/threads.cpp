@@ -20,8 +20,8 @@ DWORD WINAPI runBody(void* argument) {
 
 Thread::Thread(Body body, int priority, size_t stackSize) {
     auto argument = std::make_unique<Body>(std::move(body));
-    handle_.reset(
-        systemCalls.createThread(nullptr, stackSize, runBody, argument.get(), CREATE_SUSPENDED, nullptr));
+    const DWORD flags = CREATE_SUSPENDED | (stackSize != 0 ? STACK_SIZE_PARAM_IS_A_RESERVATION : 0);
+    handle_.reset(systemCalls.createThread(nullptr, stackSize, runBody, argument.get(), flags, nullptr));
     if (!handle_) return;
 
     if (!SetThreadPriority(get(), priority)) logLastSystemError("SetThreadPriority() failed");

@@ -60,8 +60,12 @@ std::optional<size_t> socketReceiveData(SocketRecord& record, std::span<uint8_t>
 
     const size_t total = kept + received.value_or(0);
     record.undelivered.erase(0, kept);
-    if (const auto rest = bytes.first(total).last(total % elementSize); record.type == SocketType::Tcp)
+    if (record.type == SocketType::Tcp) {
+        const auto rest = bytes.first(total).last(total % elementSize);
         record.undelivered.append(rest.begin(), rest.end());
+        // After an answer of 0 the image waits for a signal, so the rest of the word has to bring one.
+        if (total < elementSize && received.value_or(0) > 0) rearm(record.state.isReadable, record.reader);
+    }
     return total / elementSize;
 }
 

@@ -11,6 +11,8 @@ namespace gorvel::network {
 namespace {
 
 constexpr long SelectSeconds = 1000;
+// With stacks of the program's size, 200 sockets would take 800 MB of a 32-bit address space.
+constexpr size_t StackSize = size_t{256} << 10;
 
 enum class Readiness { Ready, Error, TimedOut, CannotWait };
 enum class Next { Sleep, WatchAgain };
@@ -137,10 +139,8 @@ void watcherThread(SocketRecord& record, Watcher& watcher) {
 
 bool startWatcher(const std::shared_ptr<SocketRecord>& record, Watcher& watcher) {
     if (!watcher.event) return false;
-    SYSTEM_INFO system;
-    GetSystemInfo(&system);
     const host::Thread thread{[record, &watcher] { watcherThread(*record, watcher); },
-                              THREAD_PRIORITY_HIGHEST, system.dwPageSize};
+                              THREAD_PRIORITY_HIGHEST, StackSize};
     if (!thread) host::logLastSystemError("CreateThread() failed");
     return static_cast<bool>(thread);
 }

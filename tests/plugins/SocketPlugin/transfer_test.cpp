@@ -117,6 +117,18 @@ TEST_P(Transfers, AWordThatArrivesInPiecesIsKeptUntilItIsWhole) {
     EXPECT_EQ(bytes, "mno.");
 }
 
+TEST_P(Transfers, AReceiveThatFindsLessThanAWordIsFollowedByASignal) {
+    const auto [socket, peer] = connectedPair();
+    const Handle word = make(zeroWords(1));
+    deliver(peer, "ab", socket);
+    ASSERT_EQ(receive(socket, word, 1, 1), 0);
+    ASSERT_EQ(ask("ReceiveDataAvailable", socket), false);
+    peer.send("cd");
+    ASSERT_TRUE(hasData(socket));
+    EXPECT_EQ(receive(socket, word, 1, 1), 1);
+    EXPECT_EQ(word, wordsOf("abcd"));
+}
+
 TEST_P(Transfers, AWordThatLeavesInPiecesIsSentOnceEvenAfterTheClose) {
     const auto [socket, peer] = connectedPair();
     const Handle words = make(wordsOf("abcdefghijklmnop"));

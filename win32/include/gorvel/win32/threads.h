@@ -59,7 +59,8 @@ class Thread {
 public:
     Thread() = default;
     // False afterwards, with the reason as the last error, if the system refused the thread. A refused
-    // priority is logged, and the thread runs all the same. A stack size of 0 means the program's own.
+    // priority is logged, and the thread runs all the same. The stack may grow to `stackSize`, which is
+    // all the address space that it takes; 0 means the program's own size.
     explicit Thread(std::function<void()> body, int priority = THREAD_PRIORITY_NORMAL, size_t stackSize = 0);
 
     explicit operator bool() const { return static_cast<bool>(handle_); }
