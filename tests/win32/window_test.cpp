@@ -52,12 +52,14 @@ std::string describe(HMENU menu, int first = 0) {
 TEST_F(MainWindow, HasThePreferencesAtTheEndOfItsSystemMenu) {
     send(WM_SYSCOMMAND, 176);
     const HMENU menu = GetSystemMenu(stWindow, FALSE);
-    EXPECT_THAT(describe(menu, GetMenuItemCount(menu) - 2),
-                testing::AllOf(
-                    testing::StartsWith("|&VM Preferences (0 [Gorvel VM Preferences]||Mouse Mapping "
-                                        "(176 1 button mouse*|112 3 button mouse|)|Security Settings (208 "),
-                    testing::HasSubstr("272 Thread Priority Boost*||128 Printer configuration ...|)|Debug"),
-                    testing::EndsWith("256 Dump call stack|)||16 Display version information|)|")));
+    EXPECT_THAT(
+        describe(menu, GetMenuItemCount(menu) - 2),
+        testing::AllOf(
+            testing::StartsWith("|&VM Preferences (0 [Gorvel VM Preferences]||Mouse Mapping "
+                                "(176 1 button mouse*|112 3 button mouse|)|Security Settings ("
+                                "208 Allow file access*|224 Allow image writes*|240 Allow socket access*|)"),
+            testing::HasSubstr("272 Thread Priority Boost*||128 Printer configuration ...|)|Debug"),
+            testing::EndsWith("256 Dump call stack|)||16 Display version information|)|")));
 }
 
 // The first four pixels of the present cursor's last row, drawn over red.
