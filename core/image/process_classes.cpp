@@ -10,18 +10,17 @@
 namespace gorvel::core {
 namespace {
 
-constexpr uint32_t ListFieldCount = 2;
-
-// Visits the processes on a list, and answers whether they end as they should: with nil.
+// Visits the processes on a list, and answers whether it holds nothing else. A cycle is no damage: an image
+// makes one by resuming a process twice, and runs on.
 template <class Visitor>
 bool forEachProcessOn(Oop list, Visitor visit) {
-    if (!hasPlainFields(list, ListFieldCount)) return false;
+    if (!hasPlainFields(list, static_cast<uint32_t>(ListField::Count))) return false;
     // A cycle leads back to the landmark, which is moved on at ever longer intervals.
     Oop landmark = 0;
     uint32_t steps = 0;
-    for (Oop link = fieldOf(list, ListField::First); link != heap.nilObject;
+    for (Oop link = fieldOf(list, ListField::First); link != heap.nilObject && link != landmark;
          link = fieldOf(link, ProcessField::NextLink)) {
-        if (link == landmark || !isProcess(link)) return false;
+        if (!isProcess(link)) return false;
         if (std::has_single_bit(++steps)) landmark = link;
         visit(link);
     }

@@ -11,7 +11,7 @@ void setAllProcessClasses(WellKnown aClass);
 // Whether the core can read that many fields of any value, and rely on them.
 bool hasPlainFields(Oop oop, uint32_t count);
 bool isProcess(Oop oop);
-// Whether any value is a linked list that holds only processes, and ends.
+// Whether any value is a linked list that holds only processes.
 bool isProcessList(Oop oop);
 
 }  // namespace gorvel::core

@@ -146,7 +146,6 @@ TEST_F(ImageFile, AnImageThatCouldNotBeResumedIsRefused) {
         {"no class for processes", [](Image& i) { i.setWellKnown(27, 0); }},
         {"too few compact classes", [](Image& i) { i.setWellKnown(28, arrayOf({global("Array")})); }},
         {"no scheduler", [](Image& i) { i.setWellKnown(3, builder::nil); }},
-        {"a process waits behind itself", [](Image& i) { i.setField(idleProcess(i), 0, idleProcess(i)); }},
         {"a Point waits to run", [](Image& i) { i.setField(idleProcess(i), 0, builder::pointOf(1, 2)); }},
         {"no stack",
          [](Image& i) {
@@ -183,6 +182,7 @@ TEST_F(ImageFile, OdditiesThatDoNoHarmAreAccepted) {
              i.setField(process, 0, process);
              i.add(instanceOf("Semaphore", {process, process, 0}));
          }},
+        {"a process resumed twice", [](Image& i) { i.setField(idleProcess(i), 0, idleProcess(i)); }},
         {"a chunk that never ran", [](Image& i) { i.add(instanceOf("StackChunk", builder::Literals(9))); }},
         {"a chunk that claims too much",
          [](Image& i) {
