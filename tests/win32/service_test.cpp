@@ -1,5 +1,10 @@
 // The NT service, through the real service manager, and the service process of Windows 95.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
 
 #include "tests/win32/program_fixture.h"
 
@@ -8,6 +13,19 @@ namespace {
 
 // Services are the whole machine's, so each test has one of its own.
 const std::string ServiceName = "GorvelTest" + std::to_string(getpid());
+
+// Wine starts one service at a time, and takes the first program that offers itself for that service. The
+// tests take turns at this, and do the rest side by side.
+class TurnToStart {
+public:
+    TurnToStart() { EXPECT_EQ(flock(prefix_, LOCK_EX), 0); }
+    TurnToStart(const TurnToStart&) = delete;
+    TurnToStart& operator=(const TurnToStart&) = delete;
+    ~TurnToStart() { close(prefix_); }
+
+private:
+    int prefix_ = open((std::string{std::getenv("WINEPREFIX")} + "/drive_c").c_str(), O_RDONLY | O_CLOEXEC);
+};
 
 std::string valueOf(const std::string& key, const std::string& name) {
     return runPeer({"printValue", key, name}).output;
@@ -49,8 +67,15 @@ protected:
         auto installer = startInstaller();
         EXPECT_THAT(answerBox(installer, ServiceName, startsWithSystem),
                     HasSubstr("automatically on system startup?"));
+        std::optional<TurnToStart> turn;
+        if (startsNow == "Yes") turn.emplace();
         EXPECT_THAT(answerBox(installer, ServiceName, startsNow), HasSubstr("start the service right now?"));
         EXPECT_EQ(installer.wait(), 0);
+    }
+
+    static void startService() {
+        const TurnToStart turn;
+        runPeer({"startService", ServiceName});
     }
 
     static void control(Control code) { runPeer({"controlService", ServiceName, std::to_string(code)}); }
@@ -119,13 +144,13 @@ TEST_F(NtService, StopsWithAnErrorWhenItCannotRunItsImage) {
     saveImage([] {});
     install("No", "No");
     remove(installation / "test.image");
-    runPeer({"startService", ServiceName});
+    startService();
     EXPECT_TRUE(reaches("1 1064"));
     EXPECT_THAT(log(), HasSubstr("Could not open the Gorvel image file"));
 
     runPeer({"setValue", key + "\\Startup", "Log", "not expandable"});
     EXPECT_TRUE(eventually([&] {
-        runPeer({"startService", ServiceName});
+        startService();
         return state() == "1 1629";
     }));
 }
@@ -153,6 +178,7 @@ using NoService = Program;
 
 TEST_F(NoService, WithoutArgumentsTheDispatcherRefusesAndTheOnlyImageRuns) {
     saveImage([] { show("running"); });
+    const TurnToStart turn;
     EXPECT_EQ(installation.run().output, "running\n" + ShutDown);
 }
 
