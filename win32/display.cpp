@@ -97,9 +97,11 @@ bool drawArea(const Bitmap& bitmap, const RECT& area) {
 }  // namespace
 
 void paintWindow(HWND window) {
-    // All that BeginPaint and EndPaint would do for us, without their device context and their flush.
+    // All that BeginPaint and EndPaint would do for us, without their device context and their flush. The
+    // first call has a pending frame drawn; the second ends every reason for another WM_PAINT, and leaves the
+    // children their own. There is no caret to hide: only the console has one, and it is clipped out.
     GetUpdateRgn(window, display.updateRegion.get(), TRUE);
-    ValidateRect(window, nullptr);
+    RedrawWindow(window, nullptr, nullptr, RDW_VALIDATE | RDW_NOINTERNALPAINT | RDW_NOCHILDREN);
     RECT bounds{};
     GetRgnBox(display.updateRegion.get(), &bounds);
     if (IsRectEmpty(&bounds) || !core::isImageLoaded() || isEnding) return;
@@ -133,7 +135,10 @@ bool ioShowDisplayBits(const Bitmap& bitmap, int32_t left, int32_t right, int32_
 }
 
 void ioFlushDisplay() {
-    if (stWindow && !display.isPainting && leavesDrawingToPaintHandler()) UpdateWindow(stWindow);
+    // UpdateWindow would ask the system for the invalid area before the handler does, and again afterwards.
+    // The handler copes with an empty one, and the children are painted by the next pump.
+    if (stWindow && !display.isPainting && leavesDrawingToPaintHandler())
+        SendMessageA(stWindow, WM_PAINT, 0, 0);
 }
 
 int32_t ioDisplayBitsPerPixel() {

@@ -4,6 +4,7 @@
 #include "core/image/image_file.h"
 #include "gorvel/win32/resource.h"
 #include "tests/win32/window_fixture.h"
+#include "win32/console.h"
 
 namespace gorvel::host {
 namespace {
@@ -31,6 +32,27 @@ TEST_F(MainWindow, OffersEveryMessageToOneHookAndTheUnknownOnesToTheOther) {
     send(WM_CHAR, 'x');
     EXPECT_EQ(ioTakeKey(), -1);
     firstMessageHook = preMessageHook = nullptr;
+}
+
+TEST_F(MainWindow, OnePaintSatisfiesTheSystemAndLeavesTheConsoleItsOwn) {
+    preferences.showsConsole = 1;
+    applyConsolePreference();
+    setInitialWindowSize();
+    ShowWindow(stWindow, SW_SHOWNOACTIVATE);
+    static int framesDrawn = 0;
+    preMessageHook = [](HWND, UINT message, WPARAM, LPARAM) {
+        framesDrawn += message == WM_NCPAINT;
+        return 0;
+    };
+    RedrawWindow(stWindow, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_INTERNALPAINT | RDW_ALLCHILDREN);
+    framesDrawn = 0;
+    ioFlushDisplay();
+    preMessageHook = nullptr;
+
+    EXPECT_EQ(framesDrawn, 1);
+    EXPECT_FALSE(GetUpdateRect(stWindow, nullptr, FALSE));
+    EXPECT_TRUE(GetUpdateRect(consoleWindow(), nullptr, FALSE));
 }
 
 // Items are "id text", with a * when checked.
