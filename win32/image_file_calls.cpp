@@ -25,6 +25,12 @@ uint64_t movePointer(ImageFileHandle file, uint64_t distance, DWORD origin) {
     return static_cast<uint64_t>(position.QuadPart);
 }
 
+// Windows refuses to rename a file over such a one, but Wine does not.
+bool isReadOnly(const char* name) {
+    const DWORD attributes = GetFileAttributesA(name);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
 bool userRetriesRead(DWORD read, DWORD wanted) {
     const int answer = messageBoxFormat(MB_ABORTRETRYIGNORE, "Gorvel Warning",
                                         "Image file read problem (%lu out of %lu bytes read)", read, wanted);
@@ -82,7 +88,7 @@ size_t imageFileWrite(const void* buffer, size_t elementSize, size_t count, Imag
 }
 
 bool imageFileReplace(const char* source, const char* target) {
-    return systemPath(source) && systemPath(target) &&
+    return systemPath(source) && systemPath(target) && !isReadOnly(target) &&
            MoveFileExA(source, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
 

@@ -73,6 +73,17 @@ TEST_F(Paths, AnImageFileIsWrittenReplacedAndRead) {
     EXPECT_EQ(test::readTextFile(target), "abcdef");
 }
 
+TEST_F(Paths, AReadOnlyImageIsNotReplaced) {
+    const std::string temporary = pathOf("new");
+    const std::string target = pathOf("old");
+    test::writeFile(temporary, "new");
+    test::writeFile(target, "old");
+    ASSERT_TRUE(SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_FALSE(imageFileReplace(temporary.c_str(), target.c_str()));
+    EXPECT_EQ(test::readTextFile(target), "old");
+    SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 // Presses a button of this program's next warning, and answers the warning's text.
 std::string answerWarning(int button) {
     HWND box = nullptr;
