@@ -165,6 +165,7 @@ void stopWorker() {
     }
     quietExitFlag = true;
     TerminateThread(service->worker.get(), 0);
+    service->worker.join(Step);  // it dies only later, and the modules must not be shut down beside it
 }
 
 void WINAPI vmServiceMain(DWORD, char** arguments) {
