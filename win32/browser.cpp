@@ -94,14 +94,13 @@ std::optional<std::string> readField() {
     return size < 0 ? std::nullopt : readBytes(static_cast<size_t>(size));
 }
 
-void receiveAnswer(WPARAM id, bool hasSucceeded) {
+void receiveAnswer(WPARAM id, BrowserRequest::State state) {
     // Read in any case, so that the next answer is found in its place.
     auto data = readField();
     if (id >= requests.size() || !requests[id]) return;
     BrowserRequest& request = *requests[id];
-    const bool isDone = hasSucceeded && data;
-    request.state = isDone ? BrowserRequest::State::Done : BrowserRequest::State::Failed;
-    request.data = isDone ? std::move(*data) : "";
+    request.state = data ? state : BrowserRequest::State::Failed;
+    request.data = request.state != BrowserRequest::State::Failed ? std::move(*data) : "";
     signalSemaphoreFromThread(request.semaphoreIndex);
 }
 
@@ -151,7 +150,7 @@ void handleBrowserMessage(const MSG& message) {
     else if (kind == messages.setWindowSize)
         resizeInPage(static_cast<int>(message.wParam), static_cast<int>(message.lParam));
     else if (kind == messages.receiveData)
-        receiveAnswer(message.wParam, message.lParam != 0);
+        receiveAnswer(message.wParam, BrowserRequest::State{static_cast<int32_t>(message.lParam)});
     else if (kind == messages.browserPipe)
         connect(reinterpret_cast<HANDLE>(message.lParam));
 }

@@ -15,7 +15,8 @@
 namespace gorvel::host {
 
 struct BrowserRequest {
-    enum class State { Pending, Failed, Done };
+    // As the browser reports it. Any other value means that the request is done.
+    enum class State : int32_t { Pending = -1, Failed = 0 };
 
     int32_t semaphoreIndex = 0;  // signalled when the answer has come
     State state = State::Pending;

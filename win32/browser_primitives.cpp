@@ -91,7 +91,7 @@ void primitivePluginRequestState() {
     const auto& request = slotNamedBy(call[0]);
     if (failed()) return;
     if (request->state == BrowserRequest::State::Pending) return call.answerNil();
-    call.answerBoolean(request->state == BrowserRequest::State::Done);
+    call.answerBoolean(request->state != BrowserRequest::State::Failed);
 }
 
 }  // namespace gorvel::host

@@ -53,14 +53,16 @@ TEST_F(Browser, ReceivesEachKindOfRequestAndAnswersIt) {
         show(outcomeOf(plugin("RequestURL", "page", "frame", answered.index)));
         show(outcomeOf(plugin("PostURL", "form", nil, zeroBytes(100'000), answered.index)));
         show(outcomeOf(plugin("PostURL", "refuse", "top", "", answered.index)));
+        show(fetch("pending"));
     });
     EXPECT_EQ(outcome.output,
               "browser: connected to process -1\n"
               "browser: request 1 for [file] in [] with no data\n"
               "browser: request 1 for [page] in [frame] with no data\n"
               "browser: request 1 for [form] in [] with 100000 bytes\n"
-              "browser: request 1 for [refuse] in [top] with 0 bytes\n");
-    EXPECT_EQ(outcome.errors, "nil\ntrue\ntrue\ntrue\nfalse\n" + ShutDown);
+              "browser: request 1 for [refuse] in [top] with 0 bytes\n"
+              "browser: request 1 for [pending] in [] with no data\n");
+    EXPECT_EQ(outcome.errors, "nil\ntrue\ntrue\ntrue\nfalse\nnil\n" + ShutDown);
     EXPECT_EQ(outcome.status, 0);
 }
 

@@ -64,6 +64,7 @@ void serve(WPARAM id, bool isPost) {
     if (url == "quit") return tell("QuitSession");
     if (url == "close") return void(DestroyWindow(page));
     if (url == "refuse") return answer(id, 0, "discarded");
+    if (url == "pending") return answer(id, -1, "so far");
     if (url == "negative") return answer(id, 1, -5, "");
     if (url == "unfinished") return answer(id, 1, INT32_MAX, "abc");
     if (url == "large") return answer(id, 1, std::string(100'000, 'x'));
