@@ -2,7 +2,7 @@
 #
 #   gorvel_jpeg    libjpeg-turbo   <jpeglib.h>
 #   gorvel_gsm     libgsm          <gsm.h>, and <private.h> for its state record
-#   gorvel_mpeg3   libmpeg3        <mpeg3.h>; whoever links it supplies the output stage
+#   gorvel_mpeg3   libmpeg3        <mpeg3.h>; whoever links it defines the hooks declared there
 #
 # Nothing is fetched or built until a target links one.
 

@@ -1,0 +1,64 @@
+// Walks an audio stream from frame to frame, past tags and damage.
+#include "audio_index.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace gorvel::mpeg {
+namespace {
+
+constexpr int64_t LongestSearchForFirstFrame = 256 * 1024;
+
+constexpr std::string_view TagStart = "ID3";
+constexpr size_t TagHeaderSize = 10;
+
+// Of the tag with which the bytes begin; 0 if they do not. Its header ends in four digits of seven bits.
+int64_t tagSize(std::span<const uint8_t> bytes) {
+    if (bytes.size() < TagHeaderSize || !std::ranges::equal(bytes.first(TagStart.size()), TagStart)) return 0;
+    int64_t size = 0;
+    for (const uint8_t digit : bytes.first(TagHeaderSize).last(4)) size = size << 7 | (digit & 0x7F);
+    return size + static_cast<int64_t>(TagHeaderSize);
+}
+
+bool areAlike(const AudioHeader& left, const AudioHeader& right) {
+    return left.layer == right.layer && left.sampleRate == right.sampleRate;
+}
+
+}  // namespace
+
+int64_t AudioIndex::countFramesUpTo(int64_t limit) {
+    while (!isComplete_ && std::ssize(frames_) < limit) scanFrame();
+    return std::min<int64_t>(std::ssize(frames_), limit);
+}
+
+std::optional<AudioHeader> AudioIndex::headerAt(int64_t offset) {
+    const auto header = readAudioHeader(stream_.read({offset, AudioHeaderSize}));
+    if (!header || (!frames_.empty() && !areAlike(*header, format_))) return {};
+    const bool isWhole = stream_.read({offset, header->frameSize}).size() == header->frameSize;
+    return isWhole ? header : std::nullopt;
+}
+
+bool AudioIndex::isFollowedByItsLike(const AudioHeader& header) {
+    const auto next = stream_.read({scanned_ + static_cast<int64_t>(header.frameSize), AudioHeaderSize});
+    const auto nextHeader = readAudioHeader(next);
+    return next.empty() || (nextHeader && areAlike(*nextHeader, header));
+}
+
+void AudioIndex::scanFrame() {
+    while (const int64_t size = tagSize(stream_.read({scanned_, TagHeaderSize}))) scanned_ += size;
+
+    const int64_t expected = scanned_;
+    const int64_t limit = frames_.empty() ? expected + LongestSearchForFirstFrame : INT64_MAX;
+    for (; scanned_ < limit && !stream_.read({scanned_, 1}).empty(); ++scanned_) {
+        // Any data can look like a header, so one in an unexpected place needs a second to bear it out.
+        const auto header = headerAt(scanned_);
+        if (!header || (scanned_ != expected && !isFollowedByItsLike(*header))) continue;
+        if (frames_.empty()) format_ = *header;
+        frames_.push_back({scanned_, header->frameSize});
+        scanned_ += static_cast<int64_t>(header->frameSize);
+        return;
+    }
+    isComplete_ = true;
+}
+
+}  // namespace gorvel::mpeg

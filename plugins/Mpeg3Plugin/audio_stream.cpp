@@ -1,0 +1,60 @@
+// Decodes the frames that a read touches, after a run-up if it does not follow on from the read before.
+#include "audio_stream.h"
+
+#include <algorithm>
+
+namespace gorvel::mpeg {
+namespace {
+
+// A frame's sound overlaps the two before it, and their data may begin many frames earlier still.
+constexpr int64_t RunUpFrames = 32;
+
+}  // namespace
+
+AudioStream::AudioStream(const Source& source, int32_t number) : bytes_(source, {Medium::Audio, number}) {
+    if (hasFrame(0) && !isPlayable()) mpeg3_print("mpeg3audio_new: layer 1 not supported\n");
+    bytes_.rest();
+}
+
+bool AudioStream::read(int32_t channel, std::span<int16_t> samples) {
+    const auto source = static_cast<size_t>(std::min(channel, channels() - 1));
+    const bool hasSamples = !isAtEnd();
+    if (hasSamples) keepFrom(position_ / frameLength());
+
+    while (!samples.empty() && !isAtEnd()) {
+        const int64_t frame = position_ / frameLength();
+        if (frame == nextToDecode()) kept_.push_back(decode(frame));
+        const auto available = std::span{kept_[static_cast<size_t>(frame - firstKept_)][source]}
+                                   .first(index_.format().sampleCount)
+                                   .subspan(static_cast<size_t>(position_ % frameLength()));
+        const size_t count = std::min(available.size(), samples.size());
+        std::ranges::copy(available.first(count), samples.begin());
+        samples = samples.subspan(count);
+        position_ += static_cast<int64_t>(count);
+    }
+    std::ranges::fill(samples, 0);
+    position_ += std::ssize(samples);
+    return hasSamples;
+}
+
+// Afterwards the frame is the first that is kept, or else the next to decode.
+void AudioStream::keepFrom(int64_t frame) {
+    if (!decoder_) decoder_.emplace();
+    if (frame >= firstKept_ && frame <= nextToDecode()) {
+        kept_.erase(kept_.begin(), kept_.begin() + static_cast<ptrdiff_t>(frame - firstKept_));
+    } else {
+        kept_.clear();
+        decoder_->reset();
+        // The first frames of a run-up lack their data, which is no fault of the file.
+        const MutedLibrary muted;
+        for (int64_t earlier = std::max<int64_t>(frame - RunUpFrames, 0); earlier < frame; ++earlier)
+            decode(earlier);
+    }
+    firstKept_ = frame;
+}
+
+FrameSamples AudioStream::decode(int64_t frame) {
+    return decoder_->decode(bytes_.read(index_.frame(frame)), frame * frameLength());
+}
+
+}  // namespace gorvel::mpeg

@@ -1,0 +1,135 @@
+#include <cmath>
+#include <random>
+
+#include "mpeg_test.h"
+
+namespace gorvel::test {
+namespace {
+
+struct MpegFiles : MpegTest {
+    const Literal noFile = zeroBytes(4);
+    const std::string path = shoot(Pictures + Sounds + "-f mpeg");
+
+    Handle callOn(const Literal& film, const std::string& name, Literals operands) const {
+        operands.insert(operands.begin(), {"receiver", film});
+        return callWith("primitiveMPEG3" + name, operands);
+    }
+};
+GORVEL_RUN_BOTH_WAYS(MpegFiles);
+
+TEST_P(MpegFiles, AreKnownByTheirFirstBytes) {
+    const struct {
+        std::string path;
+        bool hasSignature;
+        bool opens;
+    } cases[] = {
+        {path, true, true},
+        {store("TOCVERSION 2\nPATH: " + path + "\r\nSIZE: 1\n"), true, true},
+        {store("TOCVERSION 2\nPATH: " + path + "-missing\n"), true, false},
+        {store("TOCVERSION 2\n"), true, false},
+        {store("GIF89a begins as a transport stream does"), true, false},
+        {store("TOC and a binary index"), false, false},
+        {store("plain text"), false, false},
+        {store(""), false, false},
+        {path + "-missing", false, false},
+        {std::filesystem::path{path}.parent_path(), false, false},
+        {std::string(1023, 'a'), false, false},
+    };
+    for (const auto& [file, hasSignature, opens] : cases) {
+        EXPECT_EQ(mpeg("CheckSig", file), hasSignature) << file;
+        EXPECT_EQ(open(file) != noFile, opens) << file;
+    }
+}
+
+TEST_P(MpegFiles, AHandleThatNamesNoFileIsNoFailure) {
+    const Handle closed = open(path);
+    const Literal stale = closed.literal();
+    EXPECT_EQ(callOn(closed, "Close", {}), "receiver");
+    EXPECT_EQ(closed, noFile);
+    EXPECT_NE(open(path), stale);
+
+    const std::pair<const char*, Literals> answeringZero[] = {
+        {"TotalAStreams", {}}, {"AudioChannels", {0}}, {"SampleRate", {0}}, {"AudioSamples", {0}},
+        {"GetSample", {0}}, {"SetSample", {1.0, 0}}, {"EndOfAudio", {0}}, {"ReadAudio", {zeroWords(1), 0, 2, 0}},
+        {"ReReadAudio", {zeroWords(1), 0, 2, 0}}, {"VideoWidth", {0}}, {"VideoHeight", {0}}, {"FrameRate", {0}},
+        {"VideoFrames", {0}}, {"GetFrame", {0}}, {"SetFrame", {1.0, 0}}, {"DropFrames", {1, 0}},
+        {"EndOfVideo", {0}}, {"ReadFrame", {zeroWords(1), 0, 0, 1, 1, 1, 1, 13, 0, 4}},
+    };
+    const std::pair<const char*, Literals> answeringReceiver[] = {
+        {"Close", {}}, {"HasAudio", {}}, {"HasVideo", {}}, {"TotalVStreams", {}}, {"PreviousFrame", {0}},
+        {"SeekPercentage", {0.5}}, {"TellPercentage", {}}, {"GetTime", {}}, {"SetCpus", {1}}, {"SetMmx", {true}},
+        {"GenerateToc", {1, true, "text"}},
+    };
+    for (const Literal& handle : {noFile, stale, Literal{std::vector<uint8_t>{2, 0, 0, 0}}}) {
+        for (const auto& [name, arguments] : answeringZero) EXPECT_EQ(callOn(handle, name, arguments), 0) << name;
+        for (const auto& [name, arguments] : answeringReceiver)
+            EXPECT_EQ(callOn(handle, name, arguments), "receiver") << name;
+    }
+}
+
+TEST_P(MpegFiles, BadArgumentsFail) {
+    const Handle film = open(path);
+    const std::pair<const char*, Literals> calls[] = {
+        {"AudioChannels", {-1}}, {"AudioChannels", {1}}, {"VideoWidth", {1}}, {"GetFrame", {0.0}},
+        {"PreviousFrame", {}}, {"SetSample", {-0.5, 0}}, {"SetSample", {1, 0}}, {"SetSample", {1e300, 0}},
+        {"SetFrame", {std::nan(""), 0}}, {"SetFrame", {-1e300, 0}}, {"SeekPercentage", {1.5}},
+        {"SeekPercentage", {-0.1}}, {"SeekPercentage", {std::nan("")}}, {"SetCpus", {-1}}, {"SetMmx", {1}},
+        {"ReadAudio", {zeroWords(1), 0, 3, 0}}, {"ReReadAudio", {zeroBytes(5), 0, 3, 0}},
+        {"ReadAudio", {zeroWords(1), -1, 1, 0}}, {"ReadAudio", {zeroWords(1), 0, -1, 0}},
+        {"ReadAudio", {arrayOf({0, 0}), 0, 1, 0}}, {"ReadFrame", {zeroBytes(4), 0, 0, 1, 1, 1, 1, 13, 0, 4}},
+        {"GenerateToc", {true, true, "text"}}, {"GenerateToc", {1, true, zeroWords(9)}},
+    };
+    for (const auto& [name, arguments] : calls) EXPECT_EQ(callOn(film, name, arguments), failure) << name;
+    EXPECT_EQ(mpeg("GetSample", film, 0), 0.0);
+
+    for (const Literal& handle : {zeroBytes(3), zeroBytes(5), zeroWords(1), Literal{0}})
+        EXPECT_EQ(mpeg("HasVideo", handle), failure);
+    for (const Literal& badPath : {zeroWords(2), Literal{std::string(1024, 'a')}}) {
+        EXPECT_EQ(mpeg("Open", badPath), failure);
+        EXPECT_EQ(mpeg("CheckSig", badPath), failure);
+    }
+}
+
+TEST_P(MpegFiles, AtMost1024AreOpenAndUnloadingClosesThem) {
+    const std::string small = shoot(Sounds + "-t 0.1 -f mp2");
+    const Handle first = open(small);
+    for (int count = 1; count < 1024; ++count) ASSERT_NE(open(small), noFile);
+    EXPECT_EQ(open(small), noFile);
+    mpeg("Close", first);
+    const Handle last = open(small);
+    EXPECT_EQ(mpeg("HasAudio", last), true);
+
+    EXPECT_TRUE(unloadModule("Mpeg3Plugin"));
+    open(small);
+    EXPECT_EQ(mpeg("TotalAStreams", last), 0);
+}
+
+TEST_P(MpegFiles, OneThatShrinksOrVanishesGivesErrors) {
+    const Handle film = open(path);
+    writeFile(path, "");
+    EXPECT_TRUE(readFrame(film).empty());
+    std::filesystem::remove(path);
+    EXPECT_TRUE(readAudio(film, 0, 10).empty());
+}
+
+TEST_P(MpegFiles, DamagedOnesPlayToTheirEnd) {
+    std::mt19937 random;
+    for (const std::string whole : {readTextFile(path), ffmpeg(Pictures + Sounds + "-bf 2 -c:a libmp3lame -f mpegts")}) {
+        for (int round = 0; round < 6; ++round) {
+            std::string bytes = whole.substr(0, whole.size() - random() % (whole.size() / 2));
+            for (int count = 0; count < 100; ++count)
+                bytes[3000 + random() % (bytes.size() - 3000)] = static_cast<char>(random());
+            const Handle film = open(store(bytes));
+            const double frames = mpeg("VideoFrames", film, 0).floatValue();
+            EXPECT_GT(frames, 5);
+            for (int frame = 0; frame < frames; ++frame) EXPECT_FALSE(readFrame(film).empty());
+            EXPECT_TRUE(readFrame(film).empty());
+            if (mpeg("HasAudio", film) == false) continue;
+            readAudio(film, 0, 60000);
+            EXPECT_EQ(mpeg("EndOfAudio", film, 0), true);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace gorvel::test
