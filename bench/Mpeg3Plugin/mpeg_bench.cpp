@@ -45,8 +45,8 @@ void playAudio() {
 }
 
 void playWithFfmpeg() {
-    runTool({"ffmpeg", "-v", "error", "-threads", "1", "-filter_threads", "1", "-i", filmPath(), "-an", "-pix_fmt",
-             "bgra", "-f", "null", "-"});
+    runTool({"ffmpeg", "-v", "error", "-threads", "1", "-filter_threads", "1", "-i", filmPath(), "-an",
+             "-pix_fmt", "bgra", "-f", "null", "-"});
 }
 
 // Making the film is not part of any measure.
@@ -61,7 +61,8 @@ Measure playing(void (*play)()) {
 
 void declareBenchmarks(Suite& suite) {
     suite.add({"mpeg/720x576 to 32 bits", playing(playVideo), "real time", fixed(Seconds), timesFaster(4)});
-    suite.add({"mpeg/720x576 beside a player", playing(playVideo), "ffmpeg, one thread", playing(playWithFfmpeg)});
+    suite.add(
+        {"mpeg/720x576 beside a player", playing(playVideo), "ffmpeg, one thread", playing(playWithFfmpeg)});
     suite.add({"mpeg/layer III stereo", playing(playAudio), "real time", fixed(Seconds)});
 }
 

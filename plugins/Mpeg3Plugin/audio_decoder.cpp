@@ -45,7 +45,8 @@ void AudioDecoder::reset() {
 }
 
 FrameSamples AudioDecoder::decode(std::span<const uint8_t> frame, int64_t firstSample) {
-    if (!readHeaderInto(*state_, frame) || state_->layer == 1 || state_->framesize != std::ssize(frame)) return {};
+    if (!readHeaderInto(*state_, frame) || state_->layer == 1 || state_->framesize != std::ssize(frame))
+        return {};
     std::array<char, LongestRead> padded{};
     std::ranges::copy(frame, padded.begin());
 

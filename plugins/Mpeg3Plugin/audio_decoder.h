@@ -38,7 +38,8 @@ public:
     FrameSamples decode(std::span<const uint8_t> frame, int64_t firstSample);
 
 private:
-    std::unique_ptr<mpeg3_layer_t, decltype(&mpeg3_delete_layer)> state_{mpeg3_new_layer(), mpeg3_delete_layer};
+    std::unique_ptr<mpeg3_layer_t, decltype(&mpeg3_delete_layer)> state_{mpeg3_new_layer(),
+                                                                         mpeg3_delete_layer};
 };
 
 }  // namespace gorvel::mpeg

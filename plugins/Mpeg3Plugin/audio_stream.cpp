@@ -18,10 +18,10 @@ AudioStream::AudioStream(const Source& source, int32_t number) : bytes_(source, 
 
 bool AudioStream::read(int32_t channel, std::span<int16_t> samples) {
     const auto source = static_cast<size_t>(std::min(channel, channels() - 1));
-    const bool hasSamples = !isAtEnd();
+    const bool hasSamples = canRead(position_ / frameLength());
     if (hasSamples) keepFrom(position_ / frameLength());
 
-    while (!samples.empty() && !isAtEnd()) {
+    while (hasSamples && !samples.empty() && !isAtEnd()) {
         const int64_t frame = position_ / frameLength();
         if (frame == nextToDecode()) kept_.push_back(decode(frame));
         const auto available = std::span{kept_[static_cast<size_t>(frame - firstKept_)][source]}
@@ -35,6 +35,11 @@ bool AudioStream::read(int32_t channel, std::span<int16_t> samples) {
     std::ranges::fill(samples, 0);
     position_ += std::ssize(samples);
     return hasSamples;
+}
+
+// The file may have changed since the frame was counted.
+bool AudioStream::canRead(int64_t frame) {
+    return hasFrame(frame) && bytes_.read(index_.frame(frame)).size() == index_.frame(frame).size;
 }
 
 // Afterwards the frame is the first that is kept, or else the next to decode.

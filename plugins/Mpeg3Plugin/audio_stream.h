@@ -29,13 +29,14 @@ public:
     void seek(int64_t sample) { position_ = std::max<int64_t>(sample, 0); }
 
     // Fills `samples` and moves on by as many. A channel that the stream lacks stands for its last. Answers
-    // false if it was at the end already.
+    // false if there was nothing but silence to give.
     bool read(int32_t channel, std::span<int16_t> samples);
 
 private:
     int64_t frameLength() const { return static_cast<int64_t>(index_.format().sampleCount); }
     bool hasFrame(int64_t frame) { return index_.countFramesUpTo(frame + 1) > frame; }
     int64_t nextToDecode() const { return firstKept_ + std::ssize(kept_); }
+    bool canRead(int64_t frame);
     void keepFrom(int64_t frame);
     FrameSamples decode(int64_t frame);
 

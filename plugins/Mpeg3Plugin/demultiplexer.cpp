@@ -6,17 +6,17 @@ namespace {
 
 void describe(mpeg3_t& file, Container container) {
     switch (container) {
-        case Container::Program: file.is_program_stream = 1; break;
-        case Container::Transport:
-            file.is_transport_stream = 1;
-            file.packet_size = MPEG3_TS_PACKET_SIZE;
-            break;
-        case Container::StampedTransport:
-            file.is_transport_stream = file.is_bd = 1;
-            file.packet_size = MPEG3_BD_PACKET_SIZE;
-            break;
-        case Container::Audio:
-        case Container::Video: file.packet_size = MPEG3_DVD_PACKET_SIZE; break;
+    case Container::Program: file.is_program_stream = 1; break;
+    case Container::Transport:
+        file.is_transport_stream = 1;
+        file.packet_size = MPEG3_TS_PACKET_SIZE;
+        break;
+    case Container::StampedTransport:
+        file.is_transport_stream = file.is_bd = 1;
+        file.packet_size = MPEG3_BD_PACKET_SIZE;
+        break;
+    case Container::Audio:
+    case Container::Video: file.packet_size = MPEG3_DVD_PACKET_SIZE; break;
     }
 }
 

@@ -16,7 +16,8 @@ std::span<const uint8_t> ElementaryStream::read(Extent extent) {
     const int64_t end = extent.offset + static_cast<int64_t>(extent.size);
     if (extent.offset < windowStart_ || end > windowEnd()) {
         moveWindowTo(extent.offset);
-        while (windowEnd() < end && extendWindow()) {}
+        while (windowEnd() < end && extendWindow()) {
+        }
     }
     if (extent.offset >= windowEnd()) return {};
     return std::span{window_}.subspan(static_cast<size_t>(extent.offset - windowStart_),

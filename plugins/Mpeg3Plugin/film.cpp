@@ -20,7 +20,9 @@ std::vector<int32_t> numbersWithEntry(std::span<const int> table, int entry) {
     return numbers;
 }
 
-double secondsAt(int64_t position, const auto& stream) { return static_cast<double>(position) / stream.rate(); }
+double secondsAt(int64_t position, const auto& stream) {
+    return static_cast<double>(position) / stream.rate();
+}
 
 }  // namespace
 
@@ -46,13 +48,16 @@ Film::Film(Source source) : source_(std::move(source)) {
 template <class Stream>
 void Film::addStream(int32_t number) {
     auto stream = std::make_unique<Stream>(source_, number);
-    if (stream->isPlayable()) std::get<std::vector<std::unique_ptr<Stream>>>(streams_).push_back(std::move(stream));
+    if (stream->isPlayable())
+        std::get<std::vector<std::unique_ptr<Stream>>>(streams_).push_back(std::move(stream));
 }
 
 void Film::findStreams() {
     Demultiplexer packets{source_};
-    while (packets.position() <= LongestSearchForStreams && packets.readPacket()) {}
-    for (const int32_t number : numbersWithEntry(packets.audioTable(), AUDIO_MPEG)) addStream<AudioStream>(number);
+    while (packets.position() <= LongestSearchForStreams && packets.readPacket()) {
+    }
+    for (const int32_t number : numbersWithEntry(packets.audioTable(), AUDIO_MPEG))
+        addStream<AudioStream>(number);
     for (const int32_t number : numbersWithEntry(packets.videoTable(), 1)) addStream<VideoStream>(number);
 }
 

@@ -57,7 +57,9 @@ struct Colour {
 class Tint {
 public:
     Tint(uint8_t cb, uint8_t cr)
-        : red_(stretch(RedOfCr[cr])), green_(stretch(GreenOfCr[cr] + GreenOfCb[cb])), blue_(stretch(BlueOfCb[cb])) {}
+        : red_(stretch(RedOfCr[cr])),
+          green_(stretch(GreenOfCr[cr] + GreenOfCb[cb])),
+          blue_(stretch(BlueOfCb[cb])) {}
 
     Colour of(uint8_t luma) const { return {red_[luma], green_[luma], blue_[luma]}; }
 

@@ -78,8 +78,8 @@ std::optional<int64_t> PictureIndex::findStartCode() {
         }
         // Looks for the 1 in "0 0 1 code".
         const uint8_t* const last = &bytes.back();
-        for (const uint8_t* one = &bytes[2]; (one = static_cast<const uint8_t*>(std::memchr(one, 1, last - one)));
-             ++one) {
+        for (const uint8_t* one = &bytes[2];
+             (one = static_cast<const uint8_t*>(std::memchr(one, 1, last - one))); ++one) {
             if (one[-1] != 0 || one[-2] != 0) continue;
             const int64_t offset = scanned_ + (one - &bytes[2]);
             scanned_ = offset + StartCodeSize;
@@ -100,24 +100,24 @@ void PictureIndex::scanStartCode() {
 
     const Header header{stream_, *offset};
     switch (header.code()) {
-        case MPEG3_SEQUENCE_START_CODE:
-            closeAt(*offset);
-            readSequenceHeader(*offset, header);
+    case MPEG3_SEQUENCE_START_CODE:
+        closeAt(*offset);
+        readSequenceHeader(*offset, header);
+        break;
+    case MPEG3_GOP_START_CODE:
+        closeAt(*offset);
+        groupIsClosed_ = header[ClosedGroup] != 0;
+        break;
+    case MPEG3_PICTURE_START_CODE:
+        if (open_ && open_->fieldsCoded == 1) {
+            ++open_->fieldsCoded;
             break;
-        case MPEG3_GOP_START_CODE:
-            closeAt(*offset);
-            groupIsClosed_ = header[ClosedGroup] != 0;
-            break;
-        case MPEG3_PICTURE_START_CODE:
-            if (open_ && open_->fieldsCoded == 1) {
-                ++open_->fieldsCoded;
-                break;
-            }
-            closeAt(*offset);
-            if (sequence_) open_ = {.offset = *offset, .type = header[PictureType]};
-            break;
-        case MPEG3_EXT_START_CODE: readExtension(header); break;
-        default: break;
+        }
+        closeAt(*offset);
+        if (sequence_) open_ = {.offset = *offset, .type = header[PictureType]};
+        break;
+    case MPEG3_EXT_START_CODE: readExtension(header); break;
+    default: break;
     }
 }
 
@@ -155,7 +155,8 @@ void PictureIndex::closeAt(int64_t offset) {
 void PictureIndex::addPicture(const OpenPicture& open, int64_t end) {
     const auto number = static_cast<int32_t>(pictures_.size());
     const Showing showing{number, open.fieldsShown};
-    CodedPicture added{extentBetween(open.offset, end), sequence_->header, open.type != B_TYPE, number, number};
+    CodedPicture added{extentBetween(open.offset, end), sequence_->header, open.type != B_TYPE, number,
+                       number};
     if (pictures_.empty()) format_ = sequence_->format;
 
     if (added.isReference) {

@@ -1,4 +1,5 @@
-// Where the pictures of a video stream lie, what each is predicted from, and the order in which they are shown.
+// Where the pictures of a video stream lie, what each is predicted from, and the order in which they are
+// shown.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
-// Mpeg3Plugin: opens MPEG files, positions their streams, and decodes frames and samples into the image's objects.
+// Mpeg3Plugin: opens MPEG files, positions their streams, and decodes frames and samples into the image's
+// objects.
 //
 // A handle that names no open file is no failure: the primitive then answers 0 or its receiver.
 #include <random>
@@ -82,7 +83,8 @@ void withStream(const Call& call, int32_t number, WithoutFile otherwise, const a
     });
 }
 
-// For the primitives that move the stream named by their last argument. The move answers whether it succeeded.
+// For the primitives that move the stream named by their last argument. The move answers whether it
+// succeeded.
 template <class Stream>
 void moveStream(const Call& call, const auto& move, WithoutFile otherwise = WithoutFile::AnswerZero) {
     if (failed()) return;
@@ -244,7 +246,8 @@ void primitiveMPEG3PreviousFrame() {
 void primitiveMPEG3DropFrames() {
     const Call call{3};
     const int32_t count = std::max(call[1].smallInteger(), 0);
-    moveStream<VideoStream>(call, [&](VideoStream& stream) { return stream.seek(stream.position() + count); });
+    moveStream<VideoStream>(call,
+                            [&](VideoStream& stream) { return stream.seek(stream.position() + count); });
 }
 
 void primitiveMPEG3ReadFrame() {

@@ -41,7 +41,8 @@ std::optional<Container> containerOf(std::string_view head) {
     const auto hasSyncByte = [&](size_t at) { return at < head.size() && head[at] == MPEG3_SYNC_BYTE; };
     if (head.starts_with(PackStart)) return Container::Program;
     if (head.starts_with(SequenceStart) || head.starts_with(PictureStart)) return Container::Video;
-    if (startsWithAudioSync(head) || head.starts_with("ID3") || head.starts_with("RIFF")) return Container::Audio;
+    if (startsWithAudioSync(head) || head.starts_with("ID3") || head.starts_with("RIFF"))
+        return Container::Audio;
     if (hasSyncByte(StampSize) && hasSyncByte(StampSize + MPEG3_BD_PACKET_SIZE))
         return Container::StampedTransport;
     if (hasSyncByte(0)) return Container::Transport;

@@ -46,7 +46,8 @@ void appendRegion(Text& text, const char* key, const Region& region) {
 void readLastPackets(Demultiplexer& packets) {
     const int64_t start = packets.fileSize() - QuickScanSize;
     if (start > packets.position()) packets.seek(start - start % std::max(packets.packetSize(), 1));
-    while (packets.readPacket()) {}
+    while (packets.readPacket()) {
+    }
 }
 
 std::vector<Region> mpegTocScanTitle(Demultiplexer& packets, bool useSearch, Text& text) {
@@ -76,8 +77,10 @@ std::vector<Region> mpegTocScanTitle(Demultiplexer& packets, bool useSearch, Tex
 
 void mpegTocListStreams(const Demultiplexer& packets, Text& text) {
     for (int number = 0; number < std::ssize(packets.audioTable()); ++number) {
-        if (const int entry = packets.audioTable()[number]) mpegTocAppend(text, "ASTREAM: %d %d\n", number, entry);
-        if (const int entry = packets.videoTable()[number]) mpegTocAppend(text, "VSTREAM: %d %d\n", number, entry);
+        if (const int entry = packets.audioTable()[number])
+            mpegTocAppend(text, "ASTREAM: %d %d\n", number, entry);
+        if (const int entry = packets.videoTable()[number])
+            mpegTocAppend(text, "VSTREAM: %d %d\n", number, entry);
     }
 }
 

@@ -13,7 +13,8 @@ const std::string Layer3 = "-c:a libmp3lame ";
 
 int greatestDifference(const Samples& ours, const Samples& theirs) {
     int greatest = 0;
-    for (size_t i = 0; i < theirs.size(); ++i) greatest = std::max(greatest, std::abs(ours.at(i) - theirs[i]));
+    for (size_t i = 0; i < theirs.size(); ++i)
+        greatest = std::max(greatest, std::abs(ours.at(i) - theirs[i]));
     return greatest;
 }
 
@@ -48,7 +49,8 @@ TEST_P(MpegAudio, EverySampleIsCloseToFfmpegs) {
         EXPECT_EQ(mpeg("AudioSamples", film, stream), static_cast<double>(first.size()));
         EXPECT_EQ(mpeg("EndOfAudio", film, stream), false);
         EXPECT_LE(greatestDifference(readAudio(film, 0, first.size(), stream), first), CloseEnough);
-        EXPECT_LE(greatestDifference(readAudio(film, 5, last.size(), stream, "ReReadAudio"), last), CloseEnough);
+        EXPECT_LE(greatestDifference(readAudio(film, 5, last.size(), stream, "ReReadAudio"), last),
+                  CloseEnough);
         EXPECT_EQ(mpeg("EndOfAudio", film, stream), true);
     }
 }

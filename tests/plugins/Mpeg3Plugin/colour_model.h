@@ -16,7 +16,9 @@ struct Rgb {
 // Before clipping.
 inline Rgb rgbOf(int y, int cb, int cr) {
     const auto term = [](int chroma, double weight) { return std::trunc((chroma - 128) * weight); };
-    const auto channel = [&](double sum) { return static_cast<int>(std::floor((y * 65536.0 + sum) / 65536)); };
+    const auto channel = [&](double sum) {
+        return static_cast<int>(std::floor((y * 65536.0 + sum) / 65536));
+    };
     return {channel(term(cr, 89849.856)), channel(term(cr, -45744.128) + term(cb, -22020.096)),
             channel(term(cb, 113508.352))};
 }

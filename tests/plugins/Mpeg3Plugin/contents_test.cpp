@@ -12,15 +12,33 @@ using testing::HasSubstr;
 std::string pack(uint32_t seconds, int stream, size_t size = 100) {
     const uint32_t clock = seconds * 90000;
     const auto length = static_cast<uint32_t>(size - 18);
-    const uint32_t header[] = {0, 0, 1, 0xBA, 0x21, clock >> 22, clock >> 14 | 1, clock >> 7, clock << 1 | 1, 0x80, 0, 1,
-                               0, 0, 1, static_cast<uint32_t>(stream), length >> 8, length, 0x0F};
+    const uint32_t header[] = {0,
+                               0,
+                               1,
+                               0xBA,
+                               0x21,
+                               clock >> 22,
+                               clock >> 14 | 1,
+                               clock >> 7,
+                               clock << 1 | 1,
+                               0x80,
+                               0,
+                               1,
+                               0,
+                               0,
+                               1,
+                               static_cast<uint32_t>(stream),
+                               length >> 8,
+                               length,
+                               0x0F};
     std::string bytes{std::begin(header), std::end(header)};
     bytes.resize(size);
     return bytes;
 }
 
 struct MpegContents : MpegTest {
-    std::string contentsOf(const std::string& path, int useSearch, bool doStreams, size_t room = 100000) const {
+    std::string contentsOf(const std::string& path, int useSearch, bool doStreams,
+                           size_t room = 100000) const {
         const Handle text = make(std::string(room, '?'));
         EXPECT_EQ(mpeg("GenerateToc", open(path), useSearch, doStreams, text), nil);
         const std::string all = text.text();
@@ -78,7 +96,8 @@ TEST_P(MpegContents, TransportStreamsGoByPacketIdentifierAndElementaryOnesHaveOn
     };
     const std::string transport = shoot(Pictures + Sounds + "-f mpegts");
     EXPECT_THAT(contentsOf(transport, 1, true),
-                HasSubstr("\nVSTREAM: 256 1\nASTREAM: 257 1\n" + sizeLine(transport) + "PACKETSIZE: 188\nREGION: 0 0 "));
+                HasSubstr("\nVSTREAM: 256 1\nASTREAM: 257 1\n" + sizeLine(transport) +
+                          "PACKETSIZE: 188\nREGION: 0 0 "));
     const std::string elementary = shoot(Sounds + "-f mp2");
     EXPECT_EQ(contentsOf(elementary, 1, true), sizeLine(elementary) + "PACKETSIZE: 2048\n");
 }

@@ -49,19 +49,41 @@ TEST_P(MpegFiles, AHandleThatNamesNoFileIsNoFailure) {
     EXPECT_NE(open(path), stale);
 
     const std::pair<const char*, Literals> answeringZero[] = {
-        {"TotalAStreams", {}}, {"AudioChannels", {0}}, {"SampleRate", {0}}, {"AudioSamples", {0}},
-        {"GetSample", {0}}, {"SetSample", {1.0, 0}}, {"EndOfAudio", {0}}, {"ReadAudio", {zeroWords(1), 0, 2, 0}},
-        {"ReReadAudio", {zeroWords(1), 0, 2, 0}}, {"VideoWidth", {0}}, {"VideoHeight", {0}}, {"FrameRate", {0}},
-        {"VideoFrames", {0}}, {"GetFrame", {0}}, {"SetFrame", {1.0, 0}}, {"DropFrames", {1, 0}},
-        {"EndOfVideo", {0}}, {"ReadFrame", {zeroWords(1), 0, 0, 1, 1, 1, 1, 13, 0, 4}},
+        {"TotalAStreams", {}},
+        {"AudioChannels", {0}},
+        {"SampleRate", {0}},
+        {"AudioSamples", {0}},
+        {"GetSample", {0}},
+        {"SetSample", {1.0, 0}},
+        {"EndOfAudio", {0}},
+        {"ReadAudio", {zeroWords(1), 0, 2, 0}},
+        {"ReReadAudio", {zeroWords(1), 0, 2, 0}},
+        {"VideoWidth", {0}},
+        {"VideoHeight", {0}},
+        {"FrameRate", {0}},
+        {"VideoFrames", {0}},
+        {"GetFrame", {0}},
+        {"SetFrame", {1.0, 0}},
+        {"DropFrames", {1, 0}},
+        {"EndOfVideo", {0}},
+        {"ReadFrame", {zeroWords(1), 0, 0, 1, 1, 1, 1, 13, 0, 4}},
     };
     const std::pair<const char*, Literals> answeringReceiver[] = {
-        {"Close", {}}, {"HasAudio", {}}, {"HasVideo", {}}, {"TotalVStreams", {}}, {"PreviousFrame", {0}},
-        {"SeekPercentage", {0.5}}, {"TellPercentage", {}}, {"GetTime", {}}, {"SetCpus", {1}}, {"SetMmx", {true}},
+        {"Close", {}},
+        {"HasAudio", {}},
+        {"HasVideo", {}},
+        {"TotalVStreams", {}},
+        {"PreviousFrame", {0}},
+        {"SeekPercentage", {0.5}},
+        {"TellPercentage", {}},
+        {"GetTime", {}},
+        {"SetCpus", {1}},
+        {"SetMmx", {true}},
         {"GenerateToc", {1, true, "text"}},
     };
     for (const Literal& handle : {noFile, stale, Literal{std::vector<uint8_t>{2, 0, 0, 0}}}) {
-        for (const auto& [name, arguments] : answeringZero) EXPECT_EQ(callOn(handle, name, arguments), 0) << name;
+        for (const auto& [name, arguments] : answeringZero)
+            EXPECT_EQ(callOn(handle, name, arguments), 0) << name;
         for (const auto& [name, arguments] : answeringReceiver)
             EXPECT_EQ(callOn(handle, name, arguments), "receiver") << name;
     }
@@ -70,14 +92,29 @@ TEST_P(MpegFiles, AHandleThatNamesNoFileIsNoFailure) {
 TEST_P(MpegFiles, BadArgumentsFail) {
     const Handle film = open(path);
     const std::pair<const char*, Literals> calls[] = {
-        {"AudioChannels", {-1}}, {"AudioChannels", {1}}, {"VideoWidth", {1}}, {"GetFrame", {0.0}},
-        {"PreviousFrame", {}}, {"SetSample", {-0.5, 0}}, {"SetSample", {1, 0}}, {"SetSample", {1e300, 0}},
-        {"SetFrame", {std::nan(""), 0}}, {"SetFrame", {-1e300, 0}}, {"SeekPercentage", {1.5}},
-        {"SeekPercentage", {-0.1}}, {"SeekPercentage", {std::nan("")}}, {"SetCpus", {-1}}, {"SetMmx", {1}},
-        {"ReadAudio", {zeroWords(1), 0, 3, 0}}, {"ReReadAudio", {zeroBytes(5), 0, 3, 0}},
-        {"ReadAudio", {zeroWords(1), -1, 1, 0}}, {"ReadAudio", {zeroWords(1), 0, -1, 0}},
-        {"ReadAudio", {arrayOf({0, 0}), 0, 1, 0}}, {"ReadFrame", {zeroBytes(4), 0, 0, 1, 1, 1, 1, 13, 0, 4}},
-        {"GenerateToc", {true, true, "text"}}, {"GenerateToc", {1, true, zeroWords(9)}},
+        {"AudioChannels", {-1}},
+        {"AudioChannels", {1}},
+        {"VideoWidth", {1}},
+        {"GetFrame", {0.0}},
+        {"PreviousFrame", {}},
+        {"SetSample", {-0.5, 0}},
+        {"SetSample", {1, 0}},
+        {"SetSample", {1e300, 0}},
+        {"SetFrame", {std::nan(""), 0}},
+        {"SetFrame", {-1e300, 0}},
+        {"SeekPercentage", {1.5}},
+        {"SeekPercentage", {-0.1}},
+        {"SeekPercentage", {std::nan("")}},
+        {"SetCpus", {-1}},
+        {"SetMmx", {1}},
+        {"ReadAudio", {zeroWords(1), 0, 3, 0}},
+        {"ReReadAudio", {zeroBytes(5), 0, 3, 0}},
+        {"ReadAudio", {zeroWords(1), -1, 1, 0}},
+        {"ReadAudio", {zeroWords(1), 0, -1, 0}},
+        {"ReadAudio", {arrayOf({0, 0}), 0, 1, 0}},
+        {"ReadFrame", {zeroBytes(4), 0, 0, 1, 1, 1, 1, 13, 0, 4}},
+        {"GenerateToc", {true, true, "text"}},
+        {"GenerateToc", {1, true, zeroWords(9)}},
     };
     for (const auto& [name, arguments] : calls) EXPECT_EQ(callOn(film, name, arguments), failure) << name;
     EXPECT_EQ(mpeg("GetSample", film, 0), 0.0);
@@ -114,7 +151,8 @@ TEST_P(MpegFiles, OneThatShrinksOrVanishesGivesErrors) {
 
 TEST_P(MpegFiles, DamagedOnesPlayToTheirEnd) {
     std::mt19937 random;
-    for (const std::string whole : {readTextFile(path), ffmpeg(Pictures + Sounds + "-bf 2 -c:a libmp3lame -f mpegts")}) {
+    for (const std::string& whole :
+         {readTextFile(path), ffmpeg(Pictures + Sounds + "-bf 2 -c:a libmp3lame -f mpegts")}) {
         for (int round = 0; round < 6; ++round) {
             std::string bytes = whole.substr(0, whole.size() - random() % (whole.size() / 2));
             for (int count = 0; count < 100; ++count)

@@ -29,8 +29,8 @@ std::string FilmStudio::store(std::string_view bytes) {
 }
 
 std::string planesOf(const std::string& film, int stream) {
-    return runTool(
-        commandWith("-map 0:v:" + std::to_string(stream) + " -fps_mode passthrough -f rawvideo", {"-i", film}));
+    return runTool(commandWith("-map 0:v:" + std::to_string(stream) + " -fps_mode passthrough -f rawvideo",
+                               {"-i", film}));
 }
 
 std::vector<int16_t> samplesOf(const std::string& film, int channel, int stream) {

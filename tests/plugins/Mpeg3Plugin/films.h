@@ -12,7 +12,8 @@ namespace gorvel::test {
 
 // Inputs for a recipe: 30 moving pictures of 72 x 56, and 1.2 seconds of different sounds in two channels.
 inline const std::string Pictures = "-f lavfi -i testsrc2=s=72x56:r=25:d=1.2 ";
-inline const std::string Sounds = "-f lavfi -i aevalsrc=sin(900*t*(1+t))/3+random(0)/9|sin(5000*t)*mod(t*5\\,1)/2:d=1.2 ";
+inline const std::string Sounds =
+    "-f lavfi -i aevalsrc=sin(900*t*(1+t))/3+random(0)/9|sin(5000*t)*mod(t*5\\,1)/2:d=1.2 ";
 
 class FilmStudio {
 public:

@@ -18,16 +18,22 @@ std::vector<int> pixelBytes(int model, int y, int cb, int cr) {
     const auto [r, g, b] = clipped(rgbOf(y, cb, cr), model == 14 ? 0 : 1);
     const auto half = [](int value) { return std::vector{value % 256, value / 256}; };
     switch (model) {
-        case 0: case 7: return {b, g, r};
-        case 1: case 8: case 13: return {b, g, r, 0};
-        case 2: case 11: return half(r / 8 * 2048 + g / 4 * 32 + b / 8);
-        case 3: case 9: return {r, g, b};
-        case 4: case 10: return {r, g, b, 0};
-        case 5: return {r, 0, g, 0, b, 0, 0, 0};
-        case 6: return {};
-        case 12: return {0, r, g, b};
-        case 14: return half(r / 8 * 1024 + g / 8 * 32 + std::max(b / 8, 1));
-        default: return half(r / 8 * 1024 + g / 8 * 32 + b / 8);
+    case 0:
+    case 7: return {b, g, r};
+    case 1:
+    case 8:
+    case 13: return {b, g, r, 0};
+    case 2:
+    case 11: return half(r / 8 * 2048 + g / 4 * 32 + b / 8);
+    case 3:
+    case 9: return {r, g, b};
+    case 4:
+    case 10: return {r, g, b, 0};
+    case 5: return {r, 0, g, 0, b, 0, 0, 0};
+    case 6: return {};
+    case 12: return {0, r, g, b};
+    case 14: return half(r / 8 * 1024 + g / 8 * 32 + std::max(b / 8, 1));
+    default: return half(r / 8 * 1024 + g / 8 * 32 + b / 8);
     }
 }
 
@@ -39,8 +45,9 @@ Bytes modelled(const Picture& picture, const FrameRequest& request) {
         for (int j = 0; j < request.outputWidth; ++j) {
             const int row = request.y + i * request.height / request.outputHeight;
             const int column = j * request.width / request.outputWidth;
-            const size_t chroma = (picture.sampling == Sampling::HalfAcross ? row : row / 2) * picture.chromaWidth +
-                                  request.x / 2 + column / 2;
+            const size_t chroma =
+                (picture.sampling == Sampling::HalfAcross ? row : row / 2) * picture.chromaWidth +
+                request.x / 2 + column / 2;
             const auto bytes = pixelBytes(model, picture.luma[row * picture.lumaWidth + request.x + column],
                                           picture.blue[chroma], picture.red[chroma]);
             const int place = model < 16 ? j : j + 1 - 2 * (j % 2);
@@ -74,8 +81,14 @@ TEST(OutputStage, EveryModelCropsAndScalesAsThePlainModelDoes) {
         const Picture picture{luma, blue, red, 64, 32, sampling};
         for (int model = 0; model <= 17; ++model) {
             for (const auto& [x, y, width, height, outputWidth, outputHeight] : shapes) {
-                const FrameRequest request{x, y, width, height, outputWidth, outputHeight,
-                                           static_cast<ColourModel>(model), 8 * outputWidth + 3};
+                const FrameRequest request{x,
+                                           y,
+                                           width,
+                                           height,
+                                           outputWidth,
+                                           outputHeight,
+                                           static_cast<ColourModel>(model),
+                                           8 * outputWidth + 3};
                 EXPECT_TRUE(presented(picture, request) == modelled(picture, request))
                     << "model " << model << ", from " << x << " to width " << outputWidth;
             }
@@ -100,7 +113,8 @@ TEST(OutputStage, GreysComeOutAsKnown) {
     const Bytes neutral{128};
     for (const auto& [luma, model, expected] : cases) {
         const Picture picture{{&luma, 1}, neutral, neutral, 1, 1, Sampling::HalfBothWays};
-        EXPECT_EQ(presented(picture, {0, 0, 1, 1, 1, 1, static_cast<ColourModel>(model), 4}), expected) << model;
+        EXPECT_EQ(presented(picture, {0, 0, 1, 1, 1, 1, static_cast<ColourModel>(model), 4}), expected)
+            << model;
     }
 }
 

@@ -13,6 +13,16 @@ constexpr double CloseEnough = 45;  // decibels
 
 const std::string WithBetweens = "-g 7 -bf 2 -q:v 3 ";
 
+constexpr auto SequenceHeader = "\0\0\1\xB3"sv;
+constexpr auto SequenceExtension = "\0\0\1\xB5\x14"sv;
+constexpr auto GroupHeader = "\0\0\1\xB8"sv;
+constexpr auto CodingExtension = "\0\0\1\xB5\x8F"sv;
+
+void forEachHeader(std::string& bytes, std::string_view start, const auto& change) {
+    size_t count = 0;
+    for (size_t at = 0; (at = bytes.find(start, at)) != std::string::npos; ++at) change(&bytes[at], count++);
+}
+
 struct MpegVideo : MpegTest {
     Frames readToEnd(const Handle& film, int stream = 0) const {
         Frames frames;
@@ -56,7 +66,7 @@ TEST_P(MpegVideo, EveryFrameIsCloseToFfmpegs) {
 
 TEST_P(MpegVideo, AStreamCutFromALongerOneBeginsWithItsFirstWholePicture) {
     const std::string whole = ffmpeg(Pictures + WithBetweens + "-f mpeg2video");
-    expectSameAsFfmpeg(store(whole.substr(whole.find("\0\0\1\xB3"sv, 1))));
+    expectSameAsFfmpeg(store(whole.substr(whole.find(SequenceHeader, 1))));
 }
 
 TEST_P(MpegVideo, StreamsOfOneFileAreIndependent) {
@@ -76,7 +86,8 @@ TEST_P(MpegVideo, StreamsOfOneFileAreIndependent) {
 
 TEST_P(MpegVideo, AnyFrameReachedInAnyWayIsTheOnePlayedInTurn) {
     // These are large enough that a seek has to go back to the file.
-    const std::string noisy = "-f lavfi -i testsrc2=s=176x144:d=1.2,noise=alls=90:allf=t -g 7 -bf 2 -q:v 1 -qmin 1 ";
+    const std::string noisy =
+        "-f lavfi -i testsrc2=s=176x144:d=1.2,noise=alls=90:allf=t -g 7 -bf 2 -q:v 1 -qmin 1 ";
     for (const std::string format : {"mpeg", "mpegts", "mpeg2video"}) {
         const Handle film = open(shoot(noisy + "-f " + format));
         const Frames frames = readToEnd(film);
@@ -121,33 +132,34 @@ TEST_P(MpegVideo, AFractionMovesPicturesAndSoundToTheSameMoment) {
     }
 }
 
-// ffmpeg writes neither repeated fields nor field pictures, so these are made by changing its headers.
-TEST_P(MpegVideo, FramesAreCountedInFields) {
-    const std::string plain = ffmpeg(Pictures + "-g 1 -flags +ildct -f mpeg2video");
-    const auto withCodingExtensions = [&](const auto& change) {
-        std::string bytes = plain;
-        size_t picture = 0;
-        for (size_t at = 0; (at = bytes.find("\0\0\1\xB5\x8F"sv, at)) != std::string::npos; at += 4)
-            change(&bytes[at + 4], picture++);
-        return bytes;
-    };
-
-    const Frames frames = readToEnd(open(store(plain)));
-    const Frames pulledDown = readToEnd(open(store(withCodingExtensions([](char* extension, size_t picture) {
-        if (picture % 2 == 0) extension[3] |= 2;  // three fields
-    }))));
+// ffmpeg writes neither repeated fields nor field pictures, so these two change the headers that it writes.
+TEST_P(MpegVideo, RepeatedFieldsAddFrames) {
+    std::string bytes = ffmpeg(Pictures + "-g 1 -flags +ildct -f mpeg2video");
+    const Frames frames = readToEnd(open(store(bytes)));
+    forEachHeader(bytes, CodingExtension, [](char* header, size_t picture) {
+        if (picture % 2 == 0) header[7] |= 2;
+    });
+    const Frames pulledDown = readToEnd(open(store(bytes)));
     ASSERT_EQ(pulledDown.size(), 38U);
     const size_t shown[] = {0, 0, 1, 2, 3, 4, 4, 5};
     for (size_t i = 0; i < std::size(shown); ++i) EXPECT_TRUE(pulledDown[i] == frames[shown[i]]) << i;
+}
 
-    std::string fields = withCodingExtensions([](char* extension, size_t picture) {
-        extension[2] = static_cast<char>((extension[2] & ~3) | (1 + picture % 2));  // top, then bottom
+TEST_P(MpegVideo, TwoFieldPicturesMakeOneFrame) {
+    std::string bytes = ffmpeg(Pictures + "-s 72x32 -g 1 -f mpeg2video");
+    const auto keepOnlyTheFirst = [](char* header, size_t count) {
+        if (count > 0) header[3] = '\xB2';  // now user data
+    };
+    for (const auto start : {SequenceHeader, SequenceExtension, GroupHeader})
+        forEachHeader(bytes, start, keepOnlyTheFirst);
+    bytes[bytes.find(SequenceHeader) + 6] = 64;      // twice the height
+    bytes[bytes.find(SequenceExtension) + 5] &= ~8;  // interlaced
+    forEachHeader(bytes, CodingExtension, [](char* header, size_t picture) {
+        const size_t bottomFirst = picture / 2 % 2;
+        header[6] = static_cast<char>(0xF1 + (picture + bottomFirst) % 2);
+        header[7] = header[8] = 0;
     });
-    for (const auto header : {"\0\0\1\xB3"sv, "\0\0\1\xB8"sv}) {
-        for (size_t at = fields.find("\0\0\1\0"sv); (at = fields.find(header, at)) != std::string::npos;)
-            fields[at + 3] = '\xB2';
-    }
-    EXPECT_EQ(readToEnd(open(store(fields))).size(), 15U);
+    expectSameAsFfmpeg(store(bytes));
 }
 
 TEST_P(MpegVideo, TheArgumentsChooseCropScaleModelAndPitch) {
@@ -166,11 +178,11 @@ TEST_P(MpegVideo, AFrameThatWouldLeaveThePictureOrTheBitmapIsRefused) {
     const Handle bits = make(zeroWords(16));
     const int requests[][8] = {
         // the crop, the output size, the model, the bytes of a row
-        {-1, 0, 4, 4, 4, 4, 13, 16}, {0, -1, 4, 4, 4, 4, 13, 16},      {69, 0, 4, 4, 4, 4, 13, 16},
-        {0, 53, 4, 4, 4, 4, 13, 16}, {0, 0, 0, 4, 4, 4, 13, 16},       {0, 0, 4, 0, 4, 4, 13, 16},
-        {0, 0, 4, 4, 0, 4, 13, 16},  {0, 0, 4, 4, 4, 0, 13, 16},       {0, 0, 4, 4, 4, 5, 13, 16},
-        {0, 0, 4, 4, 5, 2, 13, 16},  {0, 0, 4, 4, 4, 4, 13, -16},      {0, 0, 4, 4, 4, 4, 5, 16},
-        {0, 0, 4, 4, 7, 4, 16, 14},  {0, 0, 4, 4, 4, 9, 13, 1 << 29},  {0, 0, 4, 4, 4, 4, 18, 16},
+        {-1, 0, 4, 4, 4, 4, 13, 16}, {0, -1, 4, 4, 4, 4, 13, 16},     {69, 0, 4, 4, 4, 4, 13, 16},
+        {0, 53, 4, 4, 4, 4, 13, 16}, {0, 0, 0, 4, 4, 4, 13, 16},      {0, 0, 4, 0, 4, 4, 13, 16},
+        {0, 0, 4, 4, 0, 4, 13, 16},  {0, 0, 4, 4, 4, 0, 13, 16},      {0, 0, 4, 4, 4, 5, 13, 16},
+        {0, 0, 4, 4, 5, 2, 13, 16},  {0, 0, 4, 4, 4, 4, 13, -16},     {0, 0, 4, 4, 4, 4, 5, 16},
+        {0, 0, 4, 4, 7, 4, 16, 14},  {0, 0, 4, 4, 4, 9, 13, 1 << 29}, {0, 0, 4, 4, 4, 4, 18, 16},
         {0, 0, 4, 4, 4, 4, -1, 16},
     };
     for (const auto& r : requests)
