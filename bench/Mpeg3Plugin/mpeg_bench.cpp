@@ -63,7 +63,7 @@ void declareBenchmarks(Suite& suite) {
     suite.add({"mpeg/720x576 to 32 bits", playing(playVideo), "real time", fixed(Seconds), timesFaster(4)});
     suite.add(
         {"mpeg/720x576 beside a player", playing(playVideo), "ffmpeg, one thread", playing(playWithFfmpeg)});
-    suite.add({"mpeg/layer III stereo", playing(playAudio), "real time", fixed(Seconds)});
+    suite.add({"mpeg/10 s of layer III stereo", playing(playAudio)});
 }
 
 }  // namespace gorvel::bench

@@ -41,11 +41,12 @@ void play(const Handle& film) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const Machine machine;
     static const ScratchDirectory scratch;
-    const std::string path = scratch / "film";
-    writeFile(path, std::span{data, size});
+
     // A table of contents could name any file of the machine.
     if (std::string_view{reinterpret_cast<const char*>(data), size}.starts_with("TOCV")) return 0;
 
+    const std::string path = scratch / "film";
+    writeFile(path, std::span{data, size});
     const Handle film = mpeg("Open", path);
     play(film);
     mpeg("SeekPercentage", film, 0.4);

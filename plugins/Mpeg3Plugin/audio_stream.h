@@ -1,6 +1,7 @@
 // One audio stream of a film, as a row of samples with a position in it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <optional>

@@ -29,36 +29,33 @@ double secondsAt(int64_t position, const auto& stream) {
 std::unique_ptr<Film> Film::open(const std::string& path) {
     auto source = findSource(path);
     if (!source) return nullptr;
-    auto film = std::make_unique<Film>(std::move(*source));
+    std::unique_ptr<Film> film{new Film{std::move(*source)}};
+    const bool hasStreams = film->findStreams();
     // The other signatures are short enough to occur by chance.
-    const bool isMpeg = film->source_.container == Container::Program ||
-                        !film->streams<AudioStream>().empty() || !film->streams<VideoStream>().empty();
-    return isMpeg ? std::move(film) : nullptr;
-}
-
-Film::Film(Source source) : source_(std::move(source)) {
-    if (source_.isMultiplexed())
-        findStreams();
-    else if (source_.container == Container::Audio)
-        addStream<AudioStream>(0);
-    else
-        addStream<VideoStream>(0);
+    return hasStreams || film->source_.container == Container::Program ? std::move(film) : nullptr;
 }
 
 template <class Stream>
-void Film::addStream(int32_t number) {
+bool Film::addStream(int32_t number) {
     auto stream = std::make_unique<Stream>(source_, number);
-    if (stream->isPlayable())
-        std::get<std::vector<std::unique_ptr<Stream>>>(streams_).push_back(std::move(stream));
+    if (!stream->isPlayable()) return false;
+    std::get<Streams<Stream>>(streams_).push_back(std::move(stream));
+    return true;
 }
 
-void Film::findStreams() {
+// Answers whether there are any. In a multiplexed file, those that cannot be played count too.
+bool Film::findStreams() {
+    if (source_.container == Container::Audio) return addStream<AudioStream>(0);
+    if (source_.container == Container::Video) return addStream<VideoStream>(0);
+
     Demultiplexer packets{source_};
     while (packets.position() <= LongestSearchForStreams && packets.readPacket()) {
     }
-    for (const int32_t number : numbersWithEntry(packets.audioTable(), AUDIO_MPEG))
-        addStream<AudioStream>(number);
-    for (const int32_t number : numbersWithEntry(packets.videoTable(), 1)) addStream<VideoStream>(number);
+    const auto audio = numbersWithEntry(packets.audioTable(), AUDIO_MPEG);
+    const auto video = numbersWithEntry(packets.videoTable(), 1);
+    for (const int32_t number : audio) addStream<AudioStream>(number);
+    for (const int32_t number : video) addStream<VideoStream>(number);
+    return !audio.empty() || !video.empty();
 }
 
 void Film::forEachStream(const auto& action) const {

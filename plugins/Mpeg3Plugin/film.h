@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <variant>
 #include <vector>
 
@@ -15,19 +17,20 @@
 
 namespace gorvel::mpeg {
 
+template <class Stream>
+using Streams = std::vector<std::unique_ptr<Stream>>;
+
 class Film {
 public:
     // Null if the file cannot be read as MPEG.
     static std::unique_ptr<Film> open(const std::string& path);
 
-    explicit Film(Source source);
-
     const Source& source() const { return source_; }
 
     // The streams that can be played, each with a position of its own.
     template <class Stream>
-    const std::vector<std::unique_ptr<Stream>>& streams() const {
-        return std::get<std::vector<std::unique_ptr<Stream>>>(streams_);
+    const Streams<Stream>& streams() const {
+        return std::get<Streams<Stream>>(streams_);
     }
 
     // Makes this the stream whose position is the film's.
@@ -40,14 +43,16 @@ public:
     void seekFraction(double fraction);
 
 private:
+    explicit Film(Source source) : source_(std::move(source)) {}
+
     template <class Stream>
-    void addStream(int32_t number);
-    void findStreams();
+    bool addStream(int32_t number);
+    bool findStreams();
     void forEachStream(const auto& action) const;
     double duration() const;
 
     Source source_;
-    std::tuple<std::vector<std::unique_ptr<AudioStream>>, std::vector<std::unique_ptr<VideoStream>>> streams_;
+    std::tuple<Streams<AudioStream>, Streams<VideoStream>> streams_;
     std::optional<std::variant<AudioStream*, VideoStream*>> followed_;
 };
 

@@ -2,7 +2,8 @@
 #include "source.h"
 
 #include <algorithm>
-#include <fstream>
+#include <cstdio>
+#include <memory>
 #include <string_view>
 
 #include "library.h"
@@ -25,10 +26,11 @@ constexpr size_t LongestPackSearch = 0x3FFFF;
 std::string readHead(std::string path, size_t size = HeadSize) {
     // Devices and pipes have no size, and reading one might never end.
     if (mpeg3io_path_total_bytes(path.data()) <= 0) return {};
-    std::ifstream file{path, std::ios::binary};
+    const auto close = [](std::FILE* opened) { std::fclose(opened); };
+    const std::unique_ptr<std::FILE, decltype(close)> file{std::fopen(path.c_str(), "rb")};
+    if (!file) return {};
     std::string head(size, '\0');
-    file.read(head.data(), static_cast<std::streamsize>(size));
-    head.resize(static_cast<size_t>(file.gcount()));
+    head.resize(std::fread(head.data(), 1, size, file.get()));
     return head;
 }
 

@@ -27,6 +27,7 @@ TEST_P(MpegFiles, AreKnownByTheirFirstBytes) {
         {store("TOCVERSION 2\nPATH: " + path + "\r\nSIZE: 1\n"), true, true},
         {store("TOCVERSION 2\nPATH: " + path + "-missing\n"), true, false},
         {store("TOCVERSION 2\n"), true, false},
+        {store("TOCVERSION 2\nPATH: " + store("TOCVERSION 2\nPATH: " + path)), true, false},
         {store("GIF89a begins as a transport stream does"), true, false},
         {store("TOC and a binary index"), false, false},
         {store("plain text"), false, false},
