@@ -27,9 +27,11 @@ constexpr auto GreenOfCb = chromaTable(-0.336);
 constexpr auto BlueOfCb = chromaTable(1.732);
 
 constexpr auto mpegBuild601Table() {
+    constexpr double Gain = 1.1644;
+    constexpr double Offset = 0.5 - 15.9885;
     std::array<uint8_t, Levels> table{};
     for (int32_t luma = 0; luma < Levels; ++luma) {
-        const auto expanded = static_cast<int32_t>(luma * 1.1644 - 15.988500000000002 + 0.5);
+        const auto expanded = static_cast<int32_t>(luma * Gain + Offset);
         table[luma] = static_cast<uint8_t>(std::clamp(expanded, 0, Levels - 1));
     }
     return table;
