@@ -83,18 +83,23 @@ void withStream(const Call& call, int32_t number, WithoutFile otherwise, const a
     });
 }
 
-// For the primitives that move the stream named by their last argument. The move answers whether it
-// succeeded.
+// The move answers whether it succeeded. A player goes on asking a stream that has ended before the others,
+// and that must not take the film's time and fraction away from them.
+void moveAndAnswer(const Call& call, Film& film, auto& stream, const auto& move) {
+    const bool hadEnded = stream.isAtEnd();
+    const bool succeeded = move(stream);
+    if (failed()) return;
+    if (succeeded || !hadEnded) film.follow(stream);
+    answerStatus(call, succeeded);
+}
+
+// For the primitives that move the stream named by their last argument.
 template <class Stream>
 void moveStream(const Call& call, const auto& move, WithoutFile otherwise = WithoutFile::AnswerZero) {
     if (failed()) return;
     const int32_t number = call[call.argumentCount() - 1].smallInteger();
-    withStream<Stream>(call, number, otherwise, [&](Film& film, Stream& stream) {
-        const bool succeeded = move(stream);
-        if (failed()) return;
-        film.follow(stream);
-        answerStatus(call, succeeded);
-    });
+    withStream<Stream>(call, number, otherwise,
+                       [&](Film& film, Stream& stream) { moveAndAnswer(call, film, stream, move); });
 }
 
 // ---- Files
@@ -262,12 +267,14 @@ void primitiveMPEG3ReadFrame() {
                                .model = static_cast<ColourModel>(call[8].smallInteger()),
                                .bytesPerRow = call[10].smallInteger()};
     const int32_t number = call[9].smallInteger();
-    withStream<VideoStream>(call, number, WithoutFile::AnswerZero, [&](Film& film, VideoStream& stream) {
-        if (!require(isValid(request, stream.width(), stream.height(), bitmap.size()))) return;
+    const auto presentNextFrame = [&](VideoStream& stream) {
+        if (!require(isValid(request, stream.width(), stream.height(), bitmap.size()))) return false;
         const auto picture = stream.read();
         if (picture) mpegPresentFrame(*picture, request, bitmap);
-        film.follow(stream);
-        answerStatus(call, picture.has_value());
+        return picture.has_value();
+    };
+    withStream<VideoStream>(call, number, WithoutFile::AnswerZero, [&](Film& film, VideoStream& stream) {
+        moveAndAnswer(call, film, stream, presentNextFrame);
     });
 }
 

@@ -132,6 +132,14 @@ TEST_P(MpegVideo, AFractionMovesPicturesAndSoundToTheSameMoment) {
     }
 }
 
+TEST_P(MpegVideo, SoundThatHasEndedLeavesTheTimeToThePictures) {
+    const Handle film = open(shoot(Pictures + "-f lavfi -i sine=d=0.2 -f mpeg"));
+    mpeg("SeekPercentage", film, 0.5);
+    EXPECT_TRUE(readAudio(film, 0, 1000).empty());
+    EXPECT_DOUBLE_EQ(mpeg("TellPercentage", film).floatValue(), 0.5);
+    EXPECT_DOUBLE_EQ(mpeg("GetTime", film).floatValue(), 0.6);
+}
+
 // ffmpeg writes neither repeated fields nor field pictures, so these two change the headers that it writes.
 TEST_P(MpegVideo, RepeatedFieldsAddFrames) {
     std::string bytes = ffmpeg(Pictures + "-g 1 -flags +ildct -f mpeg2video");
