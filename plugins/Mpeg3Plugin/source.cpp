@@ -21,6 +21,7 @@ constexpr auto PathKey = "PATH:"sv;
 
 constexpr size_t HeadSize = 2 * LongestPath;
 constexpr size_t StampSize = MPEG3_BD_PACKET_SIZE - MPEG3_TS_PACKET_SIZE;
+constexpr size_t RiffKindOffset = 8;
 constexpr size_t LongestPackSearch = 0x3FFFF;
 
 std::string readHead(std::string path, size_t size = HeadSize) {
@@ -39,15 +40,24 @@ bool startsWithAudioSync(std::string_view head) {
     return head.size() > 1 && head[0] == '\xFF' && (head[1] & LastSyncBits) == LastSyncBits;
 }
 
+// Other kinds of RIFF file hold pictures, in which a search for audio frames finds only noise.
+bool isWrappedAudio(std::string_view head) {
+    const auto kind = head.substr(std::min(RiffKindOffset, head.size()));
+    return head.starts_with("RIFF") && (kind.starts_with("WAVE") || kind.starts_with("RMP3"));
+}
+
+// The sync byte is the letter G, so one alone proves nothing.
+bool startsWithTwoPackets(std::string_view head, size_t syncOffset, size_t packetSize) {
+    return syncOffset + packetSize < head.size() && head[syncOffset] == MPEG3_SYNC_BYTE &&
+           head[syncOffset + packetSize] == MPEG3_SYNC_BYTE;
+}
+
 std::optional<Container> containerOf(std::string_view head) {
-    const auto hasSyncByte = [&](size_t at) { return at < head.size() && head[at] == MPEG3_SYNC_BYTE; };
     if (head.starts_with(PackStart)) return Container::Program;
     if (head.starts_with(SequenceStart) || head.starts_with(PictureStart)) return Container::Video;
-    if (startsWithAudioSync(head) || head.starts_with("ID3") || head.starts_with("RIFF"))
-        return Container::Audio;
-    if (hasSyncByte(StampSize) && hasSyncByte(StampSize + MPEG3_BD_PACKET_SIZE))
-        return Container::StampedTransport;
-    if (hasSyncByte(0)) return Container::Transport;
+    if (startsWithAudioSync(head) || head.starts_with("ID3") || isWrappedAudio(head)) return Container::Audio;
+    if (startsWithTwoPackets(head, StampSize, MPEG3_BD_PACKET_SIZE)) return Container::StampedTransport;
+    if (startsWithTwoPackets(head, 0, MPEG3_TS_PACKET_SIZE)) return Container::Transport;
     return {};
 }
 
