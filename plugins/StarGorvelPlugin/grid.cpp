@@ -22,8 +22,10 @@ void slideWindow(size_t count, size_t reach, auto change, auto visit) {
 uint32_t colorOfCell(uint32_t cell, const PatchStyle& style) {
     constexpr uint32_t Brightest = 255;
     const uint32_t level = std::min(shiftBits(cell, style.shift), Brightest);
-    const uint32_t channels =
-        (style.colorFlags & 4) << 14 | (style.colorFlags & 2) << 7 | (style.colorFlags & 1);
+    const auto channel = [&](ColorFlag flag, uint32_t unit) {
+        return (style.colorFlags & flag) != 0 ? unit : 0;
+    };
+    const uint32_t channels = channel(Red, 0x010000) | channel(Green, 0x000100) | channel(Blue, 0x000001);
     // The pixel value 0 would be transparent.
     return level != 0 ? level * channels : 1;
 }

@@ -15,9 +15,11 @@ void diffuse(std::span<const int32_t> source, std::span<int32_t> target, size_t 
 // Scales every cell by rate / 1024. The product wraps round.
 void evaporate(std::span<uint32_t> cells, int32_t rate);
 
+enum ColorFlag { Blue = 1, Green = 2, Red = 4 };
+
 struct PatchStyle {
     size_t size;         // of a patch's side, in pixels
-    int32_t colorFlags;  // 4 red, 2 green, 1 blue
+    int32_t colorFlags;  // the channels that light up
     int32_t shift;       // from a cell's value to its brightness
 };
 
