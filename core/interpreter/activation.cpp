@@ -5,13 +5,26 @@
 #include "core/interpreter/interrupts.h"
 #include "core/interpreter/local_registers.h"
 #include "core/memory/allocation.h"
+#include "core/memory/heap_size.h"
 #include "core/memory/remembered_set.h"
 #include "core/primitives/dispatch.h"
 
 namespace gorvel::core {
 namespace {
 
-// Doubling keeps the cost of deep recursion linear. When the heap cannot afford it, the least will do.
+uint64_t spaceForChunk(uint32_t capacity) {
+    return uint64_t{capacity} * WordSize + BigObjectSize + heap.lowSpaceThreshold;
+}
+
+// For a heap that has just been collected.
+bool canGrowHeapFor(uint64_t bytes) {
+    if (freeBytes() < bytes) growHeap(bytes - freeBytes());
+    return freeBytes() >= bytes;
+}
+
+// Doubling keeps the cost of deep recursion linear. When the heap cannot afford it, the chunk gets most of
+// what there is, down to the least that will do: always taking the least, an endless recursion would copy its
+// whole stack for every few frames, and take days to run out of memory.
 uint32_t capacityForReplacement(uint32_t neededBytes) {
     const Oop chunk = registers.activeStackChunk;
     const Oop growth = fieldOf(chunk, StackChunkField::Growth);
@@ -19,9 +32,11 @@ uint32_t capacityForReplacement(uint32_t neededBytes) {
     const uint32_t least = slotNumber(chunk, registers.stackPointer) + neededBytes / WordSize + spare + 1;
     const uint32_t doubled = 2 * slotNumber(chunk, registers.stackLimit);
     if (doubled <= least) return least;
+    if (freeBytes() >= spaceForChunk(doubled) || ensureFreeSpace(spaceForChunk(doubled))) return doubled;
 
-    const uint64_t bytes = uint64_t{doubled} * WordSize + BigObjectSize + heap.lowSpaceThreshold;
-    return freeBytes() >= bytes || ensureFreeSpace(bytes) ? doubled : least;
+    uint32_t extra = (doubled - least) / 2;
+    while (extra > 0 && !canGrowHeapFor(spaceForChunk(least + extra))) extra /= 2;
+    return least + extra;
 }
 
 }  // namespace

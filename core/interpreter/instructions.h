@@ -4,9 +4,8 @@
 // 1. Whatever may allocate, switch processes or look at the registers is called through callOut.
 // 2. After a callOut every object may have moved, so no reference is kept across one: operands stay on the
 //    stack until the instruction has made room for its result.
-// 3. Stores into the running chunk need no write barrier, because that chunk is always remembered. Stores
-// into
-//    any other object do.
+// 3. Stores into the running chunk need no write barrier, because that chunk is always remembered.
+//    Stores into any other object do.
 #pragma once
 
 #include <algorithm>

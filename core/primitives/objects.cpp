@@ -39,9 +39,9 @@ Oop objectReceiver() {
     return check(!isSmallInteger(receiver())) ? receiver() : heap.nilObject;
 }
 
+// Unlike instantiation, this does not fail when space is low: the allocator signals it.
 void primitiveShallowCopy() {
-    const Oop object = objectReceiver();
-    if (!primitiveFailed() && check(makeSpaceForBody(chunkByteSize(object)))) answer(copyObject(receiver()));
+    if (check(!isSmallInteger(receiver()))) answer(copyObject(receiver()));
 }
 
 // ---- Fields

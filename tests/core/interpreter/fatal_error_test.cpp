@@ -3,6 +3,7 @@
 
 #include <regex>
 
+#include "core/memory/heap.h"
 #include "tests/core/fatal_images.h"
 #include "tests/support/program_test.h"
 
@@ -32,6 +33,18 @@ TEST_P(FatalErrors, PrintTheirMessageAndTheStack) {
         EXPECT_THAT(result.output, StartsWith("\n" + std::string{message} + "\n\nStack "));
         EXPECT_THAT(result.output, HasSubstr("\n9\tSmallInteger(Integer)>>doom "));
         EXPECT_THAT(result.output, testing::EndsWith("\n3\tUndefinedObject>>start 3\n"));
+    }
+}
+
+TEST_P(FatalErrors, EndlessRecursionRunsOutOfMemoryWithoutCreepingUpOnIt) {
+    setCollectAtEveryAllocation(false);
+    image.define("Object", "descend", [](Expr self) { self.send("descend"); });
+    image.main([](Expr self) { self.send("descend"); });
+    // Whether one more copy of the stack fits, but not a doubled one, depends on the size of the heap.
+    for (const uint64_t megabytes : {12, 15, 18, 21}) {
+        hostState.memory.limit = megabytes << 20;
+        EXPECT_THAT(runProgram(image).output, StartsWith("\nout of memory\n")) << megabytes;
+        ASSERT_LT(core::heap.statistics.fullCollections, 30) << megabytes;
     }
 }
 

@@ -147,6 +147,20 @@ TEST_P(Interrupts, LowSpaceIsSignalledWhileThereIsStillRoomToReact) {
     EXPECT_EQ(reportOf(hoard), (Literals{true, failure}));
 }
 
+TEST_P(Interrupts, ACopyThatEatsIntoTheReserveIsMadeAndSignalsLowSpace) {
+    hostState.memory.limit = 12 << 20;
+    const auto hoard = [](Expr self) {
+        const Variable lowSpace = newSemaphore();
+        const Variable model = newObject("Array", 10'000);
+        self.send("lowSpaceSemaphore:", lowSpace);
+        self.send("lowSpaceThreshold:", 200'000);
+        whileTrue(lowSpace.send("excessSignals") == 0, [&] { model.atPut(1, model.send("copy")); });
+        report(self.send("bytesLeft") > 100'000);
+    };
+    setCollectAtEveryAllocation(false);
+    EXPECT_EQ(reportOf(hoard), Literals{true});
+}
+
 TEST_P(Interrupts, AClearedWeakReferenceSignalsFinalisation) {
     const Object finalisation = image.add(instanceOf("Semaphore", {nil, nil, 0}));
     image.setWellKnown(41, finalisation);
