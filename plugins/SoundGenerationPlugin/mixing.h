@@ -1,7 +1,6 @@
 // The fixed-point arithmetic that the voices and the reverb share. It is 32 bits wide, and wraps.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 
 #include "gorvel/numeric.h"
@@ -19,7 +18,10 @@ constexpr int32_t amplified(int32_t sample, int32_t volume) {
 
 // The range is symmetrical: -32768 is never stored.
 constexpr Sample mixed(Sample old, int32_t addition) {
-    return static_cast<Sample>(std::min(std::max(old + addition, -INT16_MAX), INT16_MAX));
+    const int32_t sum = old + addition;
+    if (sum < -INT16_MAX || sum > INT16_MAX) [[unlikely]]
+        return sum < 0 ? -INT16_MAX : INT16_MAX;
+    return static_cast<Sample>(sum);
 }
 
 }  // namespace gorvel::synthesis

@@ -31,7 +31,8 @@ inline void step(Envelope& envelope) {
 // Gives each frame to `addTo` until that answers false. Voice and envelope are worked on as copies, which the
 // stores into the frames cannot touch, so that they stay in registers.
 template <class Voice, class AddTo>
-Progress play(Voice& storedVoice, Envelope& storedEnvelope, std::span<StereoFrame> frames, AddTo addTo) {
+[[gnu::always_inline]] inline Progress play(Voice& storedVoice, Envelope& storedEnvelope,
+                                            std::span<StereoFrame> frames, AddTo addTo) {
     Voice voice = storedVoice;
     Envelope envelope = storedEnvelope;
     Progress progress = Progress::GoesOn;
@@ -78,13 +79,13 @@ inline void advanceModulated(FmVoice& voice) {
 
 template <void Advance(FmVoice&)>
 Progress mixFm(FmVoice& stored, Envelope& envelope, Output output) {
-    return play(stored, envelope, output.frames,
-                [output](StereoFrame& frame, FmVoice& voice, int32_t volume) {
-                    const int32_t sample = amplified(voice.table[voice.index >> ScaleBits], volume);
-                    Advance(voice);
-                    addSample(frame, sample, output);
-                    return true;
-                });
+    const auto addTo = [output](StereoFrame& frame, FmVoice& voice, int32_t volume) {
+        const int32_t sample = amplified(voice.table[voice.index >> ScaleBits], volume);
+        Advance(voice);
+        addSample(frame, sample, output);
+        return true;
+    };
+    return play(stored, envelope, output.frames, addTo);
 }
 
 // ---- Looped
@@ -102,6 +103,38 @@ inline int32_t successor(const LoopedVoice& voice, int32_t position) {
     if (position < voice.lastSample) return position + 1;
     if (voice.scaledLoopLength == 0) return position;
     return (wrappingSubtract(voice.index, voice.scaledLoopLength) >> LoopFractionBits) + 1;
+}
+
+template <bool IsStereo>
+Progress mixLooped(LoopedVoice& stored, Envelope& envelope, Output output) {
+    const auto addTo = [output](StereoFrame& frame, LoopedVoice& voice, int32_t volume) {
+        const int32_t position = advance(voice);
+        if (position > voice.lastSample) return false;
+        const int32_t next = successor(voice, position);
+        const int32_t fraction = voice.index & (LoopOne - 1);
+        const auto interpolated = [&](std::span<const Sample> samples) {
+            const int32_t sample = samples[position - 1];
+            return sample + ((samples[next - 1] - sample) * fraction >> LoopFractionBits);
+        };
+        const int32_t left = interpolated(voice.left);
+        const int32_t right = IsStereo ? interpolated(voice.right) : left;
+        if (output.leftVolume > 0)
+            frame.left = mixed(frame.left, amplified(left, amplified(output.leftVolume, volume)));
+        if (output.rightVolume > 0)
+            frame.right = mixed(frame.right, amplified(right, amplified(output.rightVolume, volume)));
+        return true;
+    };
+    return play(stored, envelope, output.frames, addTo);
+}
+
+// The usual case, which needs no rehearsal: the voice runs forwards, and its loop lies among its samples.
+bool isPlainlySafe(const LoopedVoice& voice) {
+    const int64_t longestLoop = int64_t{std::min(voice.loopEnd, voice.lastSample)} * LoopOne;
+    const int64_t furthest = std::max<int64_t>(voice.index, (int64_t{voice.lastSample} + 1) * LoopOne);
+    return voice.increment >= 0 && voice.index + voice.increment >= LoopOne &&
+           fitsSmallInteger(furthest + voice.increment) &&
+           (voice.scaledLoopLength == 0 ||
+            (voice.scaledLoopLength >= LoopOne && voice.scaledLoopLength <= longestLoop));
 }
 
 // ---- Plucked
@@ -152,6 +185,7 @@ Progress mix(FmVoice& voice, Envelope& envelope, const Output& output) {
 bool canPlay(LoopedVoice voice, size_t frameCount) {
     const size_t size = std::min(voice.left.size(), voice.right.size());
     if (voice.lastSample < 0 || static_cast<size_t>(voice.lastSample) > size) return false;
+    if (isPlainlySafe(voice)) return true;
     for (size_t i = 0; i < frameCount; ++i) {
         const int32_t position = advance(voice);
         if (position > voice.lastSample) break;
@@ -162,24 +196,8 @@ bool canPlay(LoopedVoice voice, size_t frameCount) {
 }
 
 Progress mix(LoopedVoice& voice, Envelope& envelope, const Output& output) {
-    return play(
-        voice, envelope, output.frames, [output](StereoFrame& frame, LoopedVoice& at, int32_t volume) {
-            const int32_t position = advance(at);
-            if (position > at.lastSample) return false;
-            const int32_t next = successor(at, position);
-            const int32_t fraction = at.index & (LoopOne - 1);
-            const auto interpolated = [&](std::span<const Sample> samples) {
-                return (samples[position - 1] * (LoopOne - fraction) + samples[next - 1] * fraction) >>
-                       LoopFractionBits;
-            };
-            const int32_t left = interpolated(at.left);
-            const int32_t right = at.right.data() == at.left.data() ? left : interpolated(at.right);
-            if (output.leftVolume > 0)
-                frame.left = mixed(frame.left, amplified(left, amplified(output.leftVolume, volume)));
-            if (output.rightVolume > 0)
-                frame.right = mixed(frame.right, amplified(right, amplified(output.rightVolume, volume)));
-            return true;
-        });
+    return voice.left.data() == voice.right.data() ? mixLooped<false>(voice, envelope, output)
+                                                   : mixLooped<true>(voice, envelope, output);
 }
 
 bool canPlay(PluckedVoice voice, size_t frameCount) {
@@ -197,20 +215,21 @@ bool canPlay(PluckedVoice voice, size_t frameCount) {
 }
 
 Progress mix(PluckedVoice& voice, Envelope& envelope, const Output& output) {
-    return play(voice, envelope, output.frames,
-                [output](StereoFrame& frame, PluckedVoice& at, int32_t volume) {
-                    Sample& element = at.ring[(at.index >> ScaleBits) - 1];
-                    advance(at);
-                    const int32_t average = (element + at.ring[(at.index >> ScaleBits) - 1]) >> 1;
-                    element = static_cast<Sample>(average);
-                    addSample(frame, amplified(average, volume), output);
-                    return true;
-                });
+    const auto addTo = [output](StereoFrame& frame, PluckedVoice& string, int32_t volume) {
+        Sample& element = string.ring[(string.index >> ScaleBits) - 1];
+        advance(string);
+        const int32_t average = (element + string.ring[(string.index >> ScaleBits) - 1]) >> 1;
+        element = static_cast<Sample>(average);
+        addSample(frame, amplified(average, volume), output);
+        return true;
+    };
+    return play(voice, envelope, output.frames, addTo);
 }
 
 bool canPlay(SampledVoice voice, size_t frameCount) {
     if (voice.sampleCount < 0 || static_cast<size_t>(voice.sampleCount) > voice.samples.size()) return false;
     int32_t position = firstPosition(voice);
+    if (voice.index >= 0 && voice.increment >= 0) return position >= 1;
     for (size_t i = 0; i < frameCount && position <= voice.sampleCount; ++i) {
         if (position < 1) return false;
         position = advance(voice);
@@ -219,14 +238,14 @@ bool canPlay(SampledVoice voice, size_t frameCount) {
 }
 
 Progress mix(SampledVoice& voice, Envelope& envelope, const Output& output) {
-    play(voice, envelope, output.frames,
-         [output, position = firstPosition(voice)](StereoFrame& frame, SampledVoice& at,
-                                                   int32_t volume) mutable {
-             if (position > at.sampleCount) return false;
-             addSample(frame, amplified(at.samples[position - 1], volume), output);
-             position = advance(at);
-             return true;
-         });
+    int32_t position = firstPosition(voice);
+    const auto addTo = [output, &position](StereoFrame& frame, SampledVoice& recording, int32_t volume) {
+        if (position > recording.sampleCount) return false;
+        addSample(frame, amplified(recording.samples[position - 1], volume), output);
+        position = advance(recording);
+        return true;
+    };
+    play(voice, envelope, output.frames, addTo);
     return Progress::GoesOn;
 }
 

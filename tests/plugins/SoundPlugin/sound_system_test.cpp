@@ -1,0 +1,204 @@
+// The real program, playing into the test bed's sound sink and recording from it.
+#include <gmock/gmock.h>
+
+#include <cstring>
+
+#include "tests/support/report/report.h"
+#include "tests/support/utilities/tones.h"
+#include "tests/support/wine/installation.h"
+
+namespace gorvel::test {
+namespace {
+
+constexpr int Rate = 44100;
+constexpr double Pitches[] = {440.0 / Rate, 1234.0 / Rate};  // left and right
+constexpr double Amplitude = 10000;
+
+// A busy machine can starve the sound server, which no driver can help. A fault of ours shows every time.
+constexpr int Attempts = 8;
+
+Samples stereoTones(size_t frameCount) {
+    const Samples left = tone(Pitches[0], frameCount, Amplitude);
+    const Samples right = tone(Pitches[1], frameCount, Amplitude);
+    Samples frames;
+    for (size_t i = 0; i < frameCount; ++i) frames.insert(frames.end(), {left[i], right[i]});
+    return frames;
+}
+
+// The most frames in a row in which each channel is a sine of its pitch and amplitude, without a break.
+size_t longestPureStretch(const Samples& frames) {
+    const auto isPure = [&](size_t i) {
+        const double angle = FullTurn * Pitches[i % 2];
+        const double slope = (frames[i + 2] - frames[i - 2]) / (2 * std::sin(angle));
+        return std::abs(frames[i - 2] + frames[i + 2] - 2 * std::cos(angle) * frames[i]) < 6 &&
+               std::abs(std::hypot(frames[i], slope) - Amplitude) < Amplitude / 100;
+    };
+    size_t longest = 0;
+    size_t stretch = 0;
+    for (size_t i = 2; i + 3 < frames.size(); i += 2) {
+        stretch = isPure(i) && isPure(i + 1) ? stretch + 1 : 0;
+        longest = std::max(longest, stretch);
+    }
+    return longest;
+}
+
+Command soundTool(const std::string& name, const std::string& device) {
+    return {name, "--raw", "--format=s16le", "--rate=44100", "--channels=2", "--latency-msec=200",
+            "-d", device};
+}
+
+template <class... Arguments>
+Expr sound(const std::string& function, const Arguments&... arguments) {
+    return named("SoundPlugin", "primitiveSound" + function, nil, arguments...);
+}
+
+enum class BackEnd { Wave, DirectSound };
+
+class Sound : public testing::TestWithParam<BackEnd> {
+protected:
+    Sound() {
+        gorvel.add("Report.dll");
+        writeFile(gorvel / "Gorvel.ini",
+                  std::string{"[Global]\nUseDirectSound="} + (isDirect() ? "1\n" : "0\n"));
+    }
+
+    static bool isDirect() { return GetParam() == BackEnd::DirectSound; }
+
+    void save(const Body& main) {
+        image.main(main);
+        image.save(gorvel / "test.image");
+    }
+    Literals run(const std::map<std::string, std::string>& environment = {}) const {
+        const Outcome outcome = gorvel.run({.arguments = {"test.image"}, .environment = environment});
+        EXPECT_EQ(outcome.status, 0) << outcome.output;
+        return parseProgramOutput(outcome.status, outcome.output).report;
+    }
+    void awaitSignal() const { Expr{ready.semaphore}.send("wait"); }
+
+    const Installation gorvel;
+    Image image;
+    const ExternalSemaphore ready = image.addExternalSemaphore();
+};
+
+INSTANTIATE_TEST_SUITE_P(, Sound, testing::Values(BackEnd::Wave, BackEnd::DirectSound), [](const auto& test) {
+    return test.param == BackEnd::Wave ? "Wave" : "DirectSound";
+});
+
+TEST_P(Sound, AToneIsHeardAtItsPitchWithoutAGap) {
+    constexpr int FramesPerBuffer = 4096;
+    constexpr int ToneFrames = 5 * FramesPerBuffer;
+    // The tone is played several times, with silence in between, and must be heard whole at least once.
+    constexpr int AllFrames = ToneFrames + FramesPerBuffer;
+    Samples frames = stereoTones(ToneFrames);
+    frames.resize(2 * AllFrames);
+    save([&] {
+        sound("StartWithSemaphore", FramesPerBuffer, Rate, true, ready.index).orStop();
+        Variable played = 0;
+        whileTrue(played < 5 * AllFrames, [&] {
+            whileTrue(sound("AvailableSpace") == 0, [&] { awaitSignal(); });
+            const Variable offset = played % AllFrames;
+            played += sound("PlaySamples", AllFrames - offset, frames, offset + 1).orStop();
+        });
+        report(sound("PlaySilence").is(failure));
+        sound("Stop");
+    });
+
+    size_t heard = 0;
+    for (int attempt = 0; attempt < Attempts && heard < ToneFrames - 2; ++attempt) {
+        const Process recorder{soundTool("parec", "speakers.monitor")};
+        ASSERT_TRUE(eventually([&] { return !recorder.output().empty(); }));
+        ASSERT_EQ(run(), Literals{isDirect()}) << "only DirectSound refuses to play silence";
+
+        const std::string bytes = recorder.output();
+        Samples recorded(bytes.size() / 2);
+        std::memcpy(recorded.data(), bytes.data(), 2 * recorded.size());
+        heard = longestPureStretch(recorded);
+    }
+    EXPECT_NEAR(double(heard), ToneFrames, 2);
+}
+
+TEST_P(Sound, AToneIsRecordedAtItsPitch) {
+    constexpr int Frames = 32 * 1024;
+    // DirectSound counts frames, and the wave API samples.
+    const int unitsPerFrame = isDirect() ? 1 : 2;
+    save([&] {
+        sound("StartRecording", Rate, true, ready.index);
+        report(sound("GetRecordingSampleRate"));
+        const Variable buffer = newObject("SoundBuffer", Frames);
+        Variable units = 0;
+        whileTrue(units < Frames * unitsPerFrame, [&] {
+            awaitSignal();
+            units += sound("RecordSamples", buffer, units.div(unitsPerFrame) + 1).orStop();
+        });
+        sound("StopRecording");
+        report(sound("GetRecordingSampleRate"));
+        report(buffer);
+    });
+    const Samples frames = stereoTones(60 * Rate);
+    writeFile(gorvel / "tones", {reinterpret_cast<const uint8_t*>(frames.data()), 2 * frames.size()});
+
+    // A quarter is eight of the device's buffers.
+    size_t recorded = 0;
+    for (int attempt = 0; attempt < Attempts && recorded < Frames / 4; ++attempt) {
+        Command command = soundTool("pacat", "speakers");
+        command.push_back(gorvel / "tones");
+        const Process player{command};
+        const Literals reported = run();
+        ASSERT_THAT(reported, testing::ElementsAre(Literal{double{Rate}}, Literal{0.0}, testing::_));
+        recorded = longestPureStretch(reported.back().elements<int16_t>());
+    }
+    EXPECT_GE(recorded, Frames / 4U);
+}
+
+TEST_P(Sound, AHundredStartsAndStopsLeaveNoThreadOrHandle) {
+    // Each round ends with the program waiting for a key.
+    save([&] {
+        for (const int count : {2, 100}) {
+            forRange(1, count, [&](Expr) {
+                sound("StartWithSemaphore", 512, Rate, true, ready.index).orStop();
+                ifTrue(sound("PlaySilence").is(failure) != isDirect(),
+                       [] { stop("the other back end runs"); });
+                sound("StartRecording", Rate, true, ready.index);
+                ifTrue(sound("GetRecordingSampleRate") == 0.0, [] { stop("it does not record"); });
+                sound("StopRecording");
+                sound("Stop");
+            });
+            // Wave output closes once its silence has played, and then refuses insertions.
+            whileTrue(!sound("InsertSamples", 0, zeroWords(1), 0).is(failure), [] { delay(5); });
+            report(count);
+            whileTrue(primitive(108).isNil(), [] { delay(5); });
+        }
+    });
+    auto process = gorvel.start({.arguments = {"test.image"}});
+    const auto awaitRound = [&](size_t number) {
+        const auto hasReported = [&] {
+            return parseProgramOutput(0, process.output()).report.size() == number;
+        };
+        return eventually(hasReported, 3 * GenerousLimit);
+    };
+    ASSERT_TRUE(awaitRound(1)) << process.output();
+    const int threads = process.threadCount();
+    const int handles = process.handleCount();
+
+    constexpr uint32_t CharacterMessage = 0x102;
+    process.post(process.waitForWindow("Gorvel"), CharacterMessage, 'x');
+    ASSERT_TRUE(awaitRound(2)) << process.output();
+    EXPECT_TRUE(eventually([&] {
+        return process.threadCount() <= threads && process.handleCount() <= handles;
+    })) << threads
+        << " threads became " << process.threadCount() << ", " << handles << " handles "
+        << process.handleCount();
+}
+
+TEST_P(Sound, WithoutADeviceOutputFailsAndNothingIsRecorded) {
+    save([&] {
+        report(sound("Start", 1024, Rate, true));
+        report(sound("StartRecording", Rate, true, ready.index));
+        report(sound("GetRecordingSampleRate"));
+    });
+    EXPECT_EQ(run({{"PULSE_SERVER", "unix:" + (gorvel / "nothing").string()}}),
+              (Literals{failure, nil, 0.0}));
+}
+
+}  // namespace
+}  // namespace gorvel::test
