@@ -5,13 +5,16 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 namespace gorvel::fft {
 namespace {
 
 using FourFloats = float __attribute__((vector_size(4 * sizeof(float))));
-constexpr size_t LaneCount = sizeof(FourFloats) / sizeof(float);
+
+template <class Lanes>
+constexpr size_t LaneCount = std::is_same_v<Lanes, FourFloats> ? 4 : 1;
 
 // The factors for a run of neighbouring butterflies, which every block of a level uses again.
 struct Twiddles {
@@ -48,7 +51,7 @@ void runButterflies(const FftState& state, const Twiddles& twiddles, size_t half
     float* const imaginary = state.imaginary.data();
     const size_t size = state.real.size();
     for (size_t start = first; start < size; start += 2 * half) {
-        for (size_t i = 0; i < count; i += sizeof(Lanes) / sizeof(float)) {
+        for (size_t i = 0; i < count; i += LaneCount<Lanes>) {
             const size_t p = start + i;
             const size_t q = p + half;
             const auto cosine = load<Lanes>(&twiddles.cosines[i]);
@@ -75,7 +78,7 @@ void runLevel(const FftState& state, size_t half, Direction direction) {
             twiddles.cosines[i] = cosine;
             twiddles.sines[i] = direction == Direction::Forward ? sine : -sine;
         }
-        if (count >= LaneCount)
+        if (count >= LaneCount<FourFloats>)
             runButterflies<FourFloats>(state, twiddles, half, first, count);
         else
             runButterflies<float>(state, twiddles, half, first, count);

@@ -25,7 +25,7 @@ struct Driver {
 std::unique_ptr<Driver> driver;
 
 // The volume functions take a device's number in the place of a handle.
-constexpr HWAVEOUT FirstWaveDevice = nullptr;
+constexpr std::nullptr_t FirstWaveDevice = nullptr;
 constexpr double FullVolume = 0xFFFF;
 
 WORD volumeLevelOf(double volume) {
@@ -43,6 +43,7 @@ bool soundInit() {
 void soundShutdown() { driver.reset(); }
 
 bool soundStart(uint32_t framesPerBuffer, const PcmFormat& format, int32_t semaphore) {
+    if (!isUsableRate(format.rate)) return false;
     if (driver->directOutput.isRunning() || host::fUseDirectSound) {
         driver->waveOutput.close();
         if (driver->directOutput.sndStart(framesPerBuffer, format, semaphore)) return true;
@@ -91,7 +92,7 @@ void soundStartRecording(const PcmFormat& format, int32_t semaphore) {
     const bool recordsDirectly = driver->directInput.rate() != 0 || host::fUseDirectSound;
     soundStopRecording();
     driver->recordsDirectly = recordsDirectly;
-    if (format.rate == 0) return;
+    if (!isUsableRate(format.rate)) return;
     if (recordsDirectly)
         driver->directInput.startRecording(format, semaphore);
     else

@@ -1,15 +1,13 @@
 // SoundPlugin: sound output and input. The image drives both, a buffer at a time, and waits on a semaphore in
 // between.
-#include <algorithm>
-
 #include "driver.h"
 #include "gorvel/module.h"
 
 namespace gorvel::sound {
 namespace {
 
-PcmFormat formatOf(int32_t rate, Value isStereo) {
-    return {.rate = static_cast<uint32_t>(std::max(rate, 0)), .channelCount = isStereo.boolean() ? 2U : 1U};
+PcmFormat formatOf(Value rate, Value isStereo) {
+    return {.rate = static_cast<uint32_t>(rate.smallInteger()), .channelCount = isStereo.boolean() ? 2U : 1U};
 }
 
 // A count below 1 gives no frames, and is no failure.
@@ -30,7 +28,7 @@ void answerCount(const Call& call, std::optional<size_t> count) {
 // Frames per buffer, frames per second, stereo.
 void start(const Call& call, int32_t semaphore) {
     const int32_t framesPerBuffer = call[0].smallInteger(0, MaxFramesPerBuffer);
-    const PcmFormat format = formatOf(call[1].smallInteger(1), call[2]);
+    const PcmFormat format = formatOf(call[1], call[2]);
     if (failed()) return;
     require(soundStart(framesPerBuffer, format, semaphore));
     call.answerReceiver();
@@ -75,7 +73,7 @@ void primitiveSoundInsertSamples() {
 // Frames per second, stereo, semaphore. It succeeds without a device too; the rate then tells.
 void primitiveSoundStartRecording() {
     const Call call{3};
-    const PcmFormat format = formatOf(call[0].smallInteger(), call[1]);
+    const PcmFormat format = formatOf(call[0], call[1]);
     const int32_t semaphore = call[2].smallInteger();
     if (!failed()) soundStartRecording(format, semaphore);
     call.answerReceiver();

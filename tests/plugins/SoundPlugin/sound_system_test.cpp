@@ -190,6 +190,28 @@ TEST_P(Sound, AHundredStartsAndStopsLeaveNoThreadOrHandle) {
         << process.handleCount();
 }
 
+TEST_P(Sound, TheProgramEndsInGoodOrderWhileItPlaysAndRecords) {
+    save([&] {
+        sound("StartWithSemaphore", 4096, Rate, true, ready.index).orStop();
+        sound("StartRecording", Rate, false, ready.index);
+        forRange(1, 4, [](Expr) { sound("PlaySamples", 4096, zeroWords(4096), 1).orStop(); });
+        awaitSignal();
+        report(sound("PlaySilence").is(failure));
+    });
+    EXPECT_EQ(run(), Literals{isDirect()});
+}
+
+TEST_P(Sound, ARateThatNoDeviceHasStartsNothing) {
+    save([&] {
+        for (const int rate : {1, 1'000'000'000}) {
+            report(sound("Start", 1024, rate, true));
+            sound("StartRecording", rate, true, ready.index).orStop();
+            report(sound("GetRecordingSampleRate"));
+        }
+    });
+    EXPECT_EQ(run(), (Literals{failure, 0.0, failure, 0.0}));
+}
+
 TEST_P(Sound, WithoutADeviceOutputFailsAndNothingIsRecorded) {
     save([&] {
         report(sound("Start", 1024, Rate, true));
