@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "gorvel/allocation.h"
@@ -43,6 +44,10 @@ public:
     void answerNil() const { answer(Value::nil()); }
     void answerBoolean(bool flag) const { answer(Value::fromBoolean(flag)); }
     void answerInteger(int64_t value) const { answer(newInteger(value)); }
+    // Fails if there is none.
+    void answerCount(std::optional<size_t> count) const {
+        if (require(count.has_value())) answerInteger(static_cast<int64_t>(*count));
+    }
     void answerFloat(double value) const { answer(newFloat(value)); }
     void answerString(std::string_view text) const { answer(newString(text)); }
 

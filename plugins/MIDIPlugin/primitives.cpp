@@ -26,13 +26,6 @@ constexpr int32_t MillisecondsPerSecond = 1000;
 int32_t anyPort(Value port) { return port.smallInteger(0, MaxPortCount - 1); }
 int32_t existingPort(Value port) { return port.smallInteger(0, midiPortCount() - 1); }
 
-void answerCount(const Call& call, std::optional<size_t> count) {
-    if (count)
-        call.answerInteger(static_cast<int64_t>(*count));
-    else
-        fail();
-}
-
 void primitiveMIDIGetClock() { Call{0}.answerInteger(midiClockNow()); }
 
 void primitiveMIDIGetPortCount() { Call{0}.answerInteger(midiPortCount()); }
@@ -70,7 +63,7 @@ void primitiveMIDIRead() {
     const Call call{2};
     const int32_t port = anyPort(call[0]);
     const auto buffer = call[1].bytes();
-    if (!failed()) answerCount(call, midiPortRead(port, buffer));
+    if (!failed()) call.answerCount(midiPortRead(port, buffer));
 }
 
 // Port, bytes, delay.
@@ -79,7 +72,7 @@ void primitiveMIDIWrite() {
     const int32_t port = anyPort(call[0]);
     const auto bytes = call[1].bytes();
     const int32_t delay = call[2].smallInteger();
-    if (!failed()) answerCount(call, midiPortWrite(port, bytes, delay));
+    if (!failed()) call.answerCount(midiPortWrite(port, bytes, delay));
 }
 
 int32_t valueOf(Parameter parameter) {

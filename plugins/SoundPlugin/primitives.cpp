@@ -18,13 +18,6 @@ std::span<const StereoFrame> framesIn(Value buffer, int32_t start, int32_t count
     return {};
 }
 
-void answerCount(const Call& call, std::optional<size_t> count) {
-    if (count)
-        call.answerInteger(static_cast<int64_t>(*count));
-    else
-        fail();
-}
-
 // Frames per buffer, frames per second, stereo.
 void start(const Call& call, int32_t semaphore) {
     const int32_t framesPerBuffer = call[0].smallInteger(0, MaxFramesPerBuffer);
@@ -48,18 +41,18 @@ void primitiveStop() {
     call.answerReceiver();
 }
 
-void primitiveSoundAvailableSpace() { answerCount(Call{0}, soundAvailableSpace()); }
+void primitiveSoundAvailableSpace() { Call{0}.answerCount(soundAvailableSpace()); }
 
 // Frame count, buffer, first frame.
 void primitiveSoundPlaySamples() {
     const Call call{3};
     const auto frames = framesIn(call[1], call[2].smallInteger(), call[0].smallInteger());
-    if (!failed()) answerCount(call, soundPlaySamples(frames));
+    if (!failed()) call.answerCount(soundPlaySamples(frames));
 }
 
 void primitiveSoundPlaySilence() {
     const Call call{0};
-    if (!failed()) answerCount(call, soundPlaySilence());
+    if (!failed()) call.answerCount(soundPlaySilence());
 }
 
 // Frame count, buffer, lead in frames.
@@ -67,7 +60,7 @@ void primitiveSoundInsertSamples() {
     const Call call{3};
     const auto frames = framesIn(call[1], 1, call[0].smallInteger());
     const int32_t lead = call[2].smallInteger();
-    if (!failed()) answerCount(call, soundInsertSamples(frames, lead));
+    if (!failed()) call.answerCount(soundInsertSamples(frames, lead));
 }
 
 // Frames per second, stereo, semaphore. It succeeds without a device too; the rate then tells.
@@ -86,7 +79,7 @@ void primitiveSoundRecordSamples() {
     const Call call{2};
     const auto buffer = call[0].words<Sample>();
     const int32_t start = call[1].smallInteger(1, std::ssize(buffer));
-    if (!failed()) answerCount(call, soundRecordSamples(buffer, start - 1));
+    if (!failed()) call.answerCount(soundRecordSamples(buffer, start - 1));
 }
 
 // The level is ignored.

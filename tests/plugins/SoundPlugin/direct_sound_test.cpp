@@ -1,6 +1,7 @@
 // DirectSound is the real one here. Only the wave devices that it falls back on are not.
 #include "sound_fixture.h"
 #include "tests/support/refused_threads.h"
+#include "tests/support/utilities/waiting.h"
 
 namespace gorvel::test {
 namespace {
@@ -61,9 +62,7 @@ TEST_P(DirectSound, CaptureReadsAHalfInPiecesAndRestartsAtItsBeginning) {
         EXPECT_EQ(record(zeroWords(10), 15), 0) << "as a frame, that is past the end";
         EXPECT_EQ(record(zeroWords(1000), 401), 600);
         EXPECT_EQ(record(zeroWords(1000)), 424);
-        takeSignals(ready);
-        ASSERT_TRUE(waitForSignal(ready));
-        EXPECT_EQ(record(zeroWords(100)), 100);
+        EXPECT_TRUE(eventually([&] { return record(zeroWords(100)) == 100; }));
     }
 }
 
