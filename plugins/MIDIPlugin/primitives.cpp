@@ -1,27 +1,17 @@
 // MIDIPlugin: MIDI ports, with output that can be scheduled and input that is time-stamped.
+#include <array>
+
 #include "gorvel/module.h"
 #include "ports.h"
 
 namespace gorvel::midi {
 namespace {
 
-enum class Parameter {
-    IsInstalled = 1,
-    Version,
-    HasBuffer,
-    HasDurations,
-    CanSetClock,
-    CanSignal,
-    Echoes,
-    CachesControllers,
-    HasUnreadInput,
-    Flush,
-    TicksPerSecond,
-    HasInputClock,
-};
+// The parameters that can be set, or that change. The first is accepted, and has no effect.
+enum class Parameter { Ignored = 7, CachesControllers, HasUnreadInput, Flush };
 
-constexpr int32_t DriverVersion = 100;
-constexpr int32_t MillisecondsPerSecond = 1000;
+// What each parameter reads, from 1 on, unless it changes.
+constexpr std::array FixedValues{1, 100, 1, 0, 0, 1, 0, 0, 0, 0, 1000, 1};
 
 int32_t anyPort(Value port) { return port.smallInteger(0, MaxPortCount - 1); }
 int32_t existingPort(Value port) { return port.smallInteger(0, midiPortCount() - 1); }
@@ -75,29 +65,15 @@ void primitiveMIDIWrite() {
     if (!failed()) call.answerCount(midiPortWrite(port, bytes, delay));
 }
 
-int32_t valueOf(Parameter parameter) {
-    using enum Parameter;
-    switch (parameter) {
-    case IsInstalled:
-    case HasBuffer:
-    case CanSignal:
-    case HasInputClock: return 1;
-    case HasDurations:
-    case CanSetClock:
-    case Echoes:
-    case Flush: return 0;
-    case Version: return DriverVersion;
-    case TicksPerSecond: return MillisecondsPerSecond;
-    case CachesControllers: return midiCachesControllers();
-    case HasUnreadInput: return midiHasUnreadInput();
-    }
-    fail();
-    return 0;
-}
-
 void primitiveMIDIParameterGet() {
     const Call call{1};
-    call.answerInteger(valueOf(Parameter{call[0].smallInteger()}));
+    const int32_t number = call[0].smallInteger(1, FixedValues.size());
+    if (failed()) return;
+    switch (Parameter{number}) {
+    case Parameter::CachesControllers: call.answerInteger(midiCachesControllers()); break;
+    case Parameter::HasUnreadInput: call.answerInteger(midiHasUnreadInput()); break;
+    default: call.answerInteger(FixedValues[number - 1]);
+    }
 }
 
 void primitiveMIDIParameterSet() {
@@ -106,7 +82,7 @@ void primitiveMIDIParameterSet() {
     const int32_t value = call[1].smallInteger();
     if (failed()) return;
     switch (parameter) {
-    case Parameter::Echoes: break;  // accepted, though input is never echoed
+    case Parameter::Ignored: break;
     case Parameter::CachesControllers: midiSetCachesControllers(value != 0); break;
     case Parameter::Flush: midiFlush(); break;
     default: fail();
