@@ -166,13 +166,16 @@ inline int32_t advance(SampledVoice& voice) {
 
 bool canPlay(FmVoice voice, size_t frameCount) {
     const auto isInTable = [&](int32_t index) { return holds(voice.table.size(), (index >> ScaleBits) + 1); };
-    if (!isInTable(voice.scaledSize - 1) || !isInTable(voice.index)) return false;
-    if (isModulated(voice)) return isInTable(voice.offsetIndex);
+    if (voice.scaledSize <= 0 || !isInTable(voice.index)) return false;
+    const bool isTableWhole = isInTable(voice.scaledSize - 1);
+    // Modulation cannot be rehearsed: it follows the table's samples, and the table may be the output too.
+    if (isModulated(voice)) return isTableWhole && isInTable(voice.offsetIndex);
 
     // Without modulation, an index that runs backwards is not brought round to the table's end.
-    for (size_t i = 1; voice.increment < 0 && i < frameCount; ++i) {
+    if (isTableWhole && voice.increment >= 0) return true;
+    for (size_t i = 1; i < frameCount; ++i) {
         advancePlainly(voice);
-        if (voice.index < 0) return false;
+        if (!isInTable(voice.index)) return false;
     }
     return true;
 }
@@ -184,13 +187,11 @@ Progress mix(FmVoice& voice, Envelope& envelope, const Output& output) {
 
 bool canPlay(LoopedVoice voice, size_t frameCount) {
     const size_t size = std::min(voice.left.size(), voice.right.size());
-    if (voice.lastSample < 0 || static_cast<size_t>(voice.lastSample) > size) return false;
-    if (isPlainlySafe(voice)) return true;
+    if (holds(size, voice.lastSample) && isPlainlySafe(voice)) return true;
     for (size_t i = 0; i < frameCount; ++i) {
         const int32_t position = advance(voice);
         if (position > voice.lastSample) break;
-        if (position < 1) return false;
-        if (position == voice.lastSample && !holds(size, successor(voice, position))) return false;
+        if (!holds(size, position) || !holds(size, successor(voice, position))) return false;
     }
     return fitsSmallInteger(voice.index);
 }
@@ -202,10 +203,11 @@ Progress mix(LoopedVoice& voice, Envelope& envelope, const Output& output) {
 
 bool canPlay(PluckedVoice voice, size_t frameCount) {
     const auto isInRing = [&](int32_t index) { return holds(voice.ring.size(), index >> ScaleBits); };
-    if (!isInRing(voice.endIndex - 1) || !isInRing(voice.index)) return false;
+    if (!isInRing(voice.index)) return false;
 
     // A step that is shorter than the ring always lands in it.
-    if (voice.index < voice.endIndex && voice.increment >= 0 && voice.increment <= voice.endIndex - ScaledOne)
+    if (isInRing(voice.endIndex - 1) && voice.index < voice.endIndex && voice.increment >= 0 &&
+        voice.increment <= voice.endIndex - ScaledOne)
         return true;
     for (size_t i = 0; i < frameCount; ++i) {
         advance(voice);
@@ -227,11 +229,11 @@ Progress mix(PluckedVoice& voice, Envelope& envelope, const Output& output) {
 }
 
 bool canPlay(SampledVoice voice, size_t frameCount) {
-    if (voice.sampleCount < 0 || static_cast<size_t>(voice.sampleCount) > voice.samples.size()) return false;
+    const size_t size = voice.samples.size();
     int32_t position = firstPosition(voice);
-    if (voice.index >= 0 && voice.increment >= 0) return position >= 1;
+    if (holds(size, voice.sampleCount) && voice.index >= 0 && voice.increment >= 0) return position >= 1;
     for (size_t i = 0; i < frameCount && position <= voice.sampleCount; ++i) {
-        if (position < 1) return false;
+        if (!holds(size, position)) return false;
         position = advance(voice);
     }
     return fitsSmallInteger(voice.index) && fitsSmallInteger(voice.wholeSamples);

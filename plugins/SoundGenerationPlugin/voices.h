@@ -1,7 +1,8 @@
 // The synthesiser's voices. Each adds its next samples to a stretch of stereo frames.
 //
 // A voice's numbers come from the image, so ask canPlay first: it answers whether that many frames can be
-// made without leaving the voice's samples, and with indices that are still SmallIntegers afterwards.
+// made without leaving the voice's samples, and with indices that are still SmallIntegers afterwards. The
+// usual voice is seen to be safe at a glance; any other is rehearsed, step by step.
 #pragma once
 
 #include <cstddef>

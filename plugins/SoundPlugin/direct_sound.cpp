@@ -88,6 +88,7 @@ bool DirectSoundOutput::openDevice() {
 }
 
 bool DirectSoundOutput::startBuffer() {
+    if (!isUsableRate(format_.rate)) return false;
     WAVEFORMATEX format = waveFormatOf(format_);
     if (primaryBuffer_) primaryBuffer_->SetFormat(&format);
 
@@ -133,6 +134,7 @@ void DirectSoundInput::startRecording(const PcmFormat& format, int32_t semaphore
 }
 
 bool DirectSoundInput::startBuffer() {
+    if (!isUsableRate(format_.rate)) return false;
     WAVEFORMATEX format = waveFormatOf(format_);
     DSCBUFFERDESC description{};
     description.dwSize = sizeof(DSCBUFFERDESC1);

@@ -14,9 +14,6 @@ namespace gorvel::sound {
 // Minutes of sound, and little enough that no size in bytes overflows.
 constexpr int32_t MaxFramesPerBuffer = 1 << 24;
 
-// Other rates are not offered to the system: some drivers accept them, and then crash or hang.
-constexpr bool isUsableRate(uint32_t rate) { return rate >= 100 && rate <= 384000; }
-
 struct Volume {
     double left;
     double right;

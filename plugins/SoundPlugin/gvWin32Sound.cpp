@@ -43,7 +43,6 @@ bool soundInit() {
 void soundShutdown() { driver.reset(); }
 
 bool soundStart(uint32_t framesPerBuffer, const PcmFormat& format, int32_t semaphore) {
-    if (!isUsableRate(format.rate)) return false;
     if (driver->directOutput.isRunning() || host::fUseDirectSound) {
         driver->waveOutput.close();
         if (driver->directOutput.sndStart(framesPerBuffer, format, semaphore)) return true;
@@ -92,7 +91,6 @@ void soundStartRecording(const PcmFormat& format, int32_t semaphore) {
     const bool recordsDirectly = driver->directInput.rate() != 0 || host::fUseDirectSound;
     soundStopRecording();
     driver->recordsDirectly = recordsDirectly;
-    if (!isUsableRate(format.rate)) return;
     if (recordsDirectly)
         driver->directInput.startRecording(format, semaphore);
     else

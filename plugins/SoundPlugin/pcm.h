@@ -19,6 +19,9 @@ struct PcmFormat {
     bool operator==(const PcmFormat&) const = default;
 };
 
+// Some drivers accept other rates, and then crash or hang. So those count as refused, without asking.
+constexpr bool isUsableRate(uint32_t rate) { return rate >= 100 && rate <= 384000; }
+
 // A mono device takes the left samples. Both stop at the end of either side, and answer the frames done.
 size_t convertSamplesIntoBuffer(const PcmFormat& format, std::span<const StereoFrame> frames,
                                 std::span<uint8_t> buffer);

@@ -76,6 +76,7 @@ bool WaveDevice<Device, Capabilities>::offers(UINT number, const PcmFormat& form
 
 template <class Device, class Capabilities>
 MMRESULT WaveDevice<Device, Capabilities>::openDevice(UINT number, const PcmFormat& format) {
+    if (!isUsableRate(format.rate)) return WAVERR_BADFORMAT;
     const WAVEFORMATEX description = waveFormatOf(format);
     Device handle = nullptr;
     const MMRESULT result = calls_.open(&handle, number, &description, reinterpret_cast<DWORD_PTR>(callback_),

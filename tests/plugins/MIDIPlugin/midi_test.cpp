@@ -2,8 +2,8 @@
 
 #include "fake_devices.h"
 #include "tests/support/module_test.h"
-#include "tests/support/refused_threads.h"
 #include "tests/support/utilities/waiting.h"
+#include "tests/support/windows_aids.h"
 
 namespace gorvel::test {
 namespace {
@@ -80,15 +80,13 @@ TEST_P(Midi, RefusesPortsThatDoNotExistOrSuit) {
 }
 
 TEST_P(Midi, AnOpenFailsWithTheReasonWithoutItsDeviceOrItsThread) {
-    testing::internal::CaptureStdout();
-    devices.openResult = MMSYSERR_ALLOCATED;
-    EXPECT_FALSE(open(Out) || open(In));
-    devices.openResult = MMSYSERR_NOERROR;
-    {
-        const RefusedThreads refused;
+    const std::string printed = printedBy([&] {
+        devices.openResult = MMSYSERR_ALLOCATED;
+        EXPECT_FALSE(open(Out) || open(In));
+        devices.openResult = MMSYSERR_NOERROR;
+        const ThreadShortage shortage{0};
         EXPECT_FALSE(open(Out));
-    }
-    const std::string printed = testing::internal::GetCapturedStdout();
+    });
     for (const char* text : {"Failed to open MIDI output device Out 0:",
                              "Failed to open MIDI input device In 0:", "in use", "CreateThread() failed"})
         EXPECT_THAT(printed, HasSubstr(text));
@@ -98,9 +96,7 @@ TEST_P(Midi, AnOpenFailsWithTheReasonWithoutItsDeviceOrItsThread) {
 
 TEST_P(Midi, OnTheRealSystemAPortWithoutADeviceDoesNotOpen) {
     midi::systemCalls = {};
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(open(31));
-    EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr("Failed to open MIDI input device"));
+    EXPECT_THAT(printedBy([&] { EXPECT_FALSE(open(31)); }), HasSubstr("Failed to open MIDI input device"));
 }
 
 TEST_P(Midi, CutsAStreamIntoTheSameMessagesWhereverTheWritesEnd) {
@@ -184,9 +180,7 @@ TEST_P(Midi, AStuckDeviceMakesAWriteGiveUpAndACloseWait) {
     ++devices.clock;
     ASSERT_TRUE(eventually([&] { return devices.sendersWaiting == 1; }));
     if (!collectsAtEveryAllocation()) {
-        testing::internal::CaptureStdout();
-        EXPECT_EQ(write(noteOn(3), 1), 0);
-        EXPECT_THAT(testing::internal::GetCapturedStdout(),
+        EXPECT_THAT(printedBy([&] { EXPECT_EQ(write(noteOn(3), 1), 0); }),
                     HasSubstr("MIDI: Output busy for more than 5 seconds."));
     }
 

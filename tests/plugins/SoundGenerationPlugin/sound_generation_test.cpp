@@ -74,6 +74,15 @@ TEST_P(SoundGeneration, EachVoiceMakesTheSamplesWorkedOutByHand) {
          with(sampledVoice(Ramp, 4, 0x10001), {{11, 0x1FFF0000}, {12, -8190}}),
          {100, 200},
          {{11, 0x10002}, {12, 2}}},
+        // A size beyond the array does no harm until a call gets that far.
+        {"short table", Fm, fmVoice(Ramp, 9, One), Ramp, {{10, 4 * One}}},
+        {"short recording", Looped, loopedVoice(Ramp, Ramp, 9, 2, 512), {100, 200, 300}, {{19, 3 * 512}}},
+        {"short ring",
+         Plucked,
+         pluckedVoice(Ramp, 9, One),
+         {150, 250, 350},
+         {{8, Samples{150, 250, 350, 400}}, {9, 4 * One}}},
+        {"few samples", Sampled, sampledVoice(Ramp, 9, 0x10000), Ramp, {{11, 0x40000}}},
     };
     for (const auto& [what, function, fields, left, changes] : cases) {
         const int count = int(left.size());
@@ -162,7 +171,7 @@ TEST_P(SoundGeneration, WhatWouldLeaveAnObjectFailsBeforeAnyChange) {
           {11, -One},
           {Volume, 0.5},
           {Count, MinSmallInteger}}},
-        {Fm, fmVoice(Ramp, 4, One, 1, 1), {{15, -1}, {15, 4 * One}}},
+        {Fm, fmVoice(Ramp, 4, One, 1, 1), {{9, 5 * One}, {15, -1}, {15, 4 * One}}},
         {Looped, looped, {{11, Samples(2)}, {16, 5}, {18, 5 * 512}, {18, -512}, {19, -1}, {20, -1}}},
         {Plucked, plucked, {{9, One - 1}, {9, 5 * One}, {10, 6 * One}, {10, -1}, {11, 0}, {11, 5 * One + 1}}},
         {Sampled, sampled, {{10, 5}, {12, 0}, {13, -0x8000}}},

@@ -1,7 +1,7 @@
 // DirectSound is the real one here. Only the wave devices that it falls back on are not.
 #include "sound_fixture.h"
-#include "tests/support/refused_threads.h"
 #include "tests/support/utilities/waiting.h"
+#include "tests/support/windows_aids.h"
 
 namespace gorvel::test {
 namespace {
@@ -68,16 +68,14 @@ TEST_P(DirectSound, CaptureReadsAHalfInPiecesAndRestartsAtItsBeginning) {
 
 TEST_P(DirectSound, WithoutAThreadOutputFallsBackAndCaptureStaysStopped) {
     ASSERT_TRUE(loadModule("SoundPlugin"));
-    const RefusedThreads refused;
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(startRecording(22050, false), 0.0);
+    const ThreadShortage shortage{0};
+    EXPECT_THAT(printedBy([&] { EXPECT_EQ(startRecording(22050, false), 0.0); }),
+                testing::HasSubstr("snd_StartRec: CreateThread failed"));
     EXPECT_EQ(record(zeroWords(10)), 0);
     EXPECT_EQ(input.openCount, 0);
-    EXPECT_TRUE(start(100));
+    EXPECT_THAT(printedBy([&] { EXPECT_TRUE(start(100)); }),
+                testing::HasSubstr("sndStart: CreateThread failed"));
     EXPECT_TRUE(output.isOpen);
-    EXPECT_THAT(testing::internal::GetCapturedStdout(),
-                testing::AllOf(testing::HasSubstr("snd_StartRec: CreateThread failed"),
-                               testing::HasSubstr("sndStart: CreateThread failed")));
 }
 
 }  // namespace

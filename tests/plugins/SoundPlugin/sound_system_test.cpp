@@ -2,10 +2,11 @@
 #include <gmock/gmock.h>
 
 #include <cstring>
+#include <functional>
+#include <tuple>
 
-#include "tests/support/report/report.h"
 #include "tests/support/utilities/tones.h"
-#include "tests/support/wine/installation.h"
+#include "tests/support/wine/image_test.h"
 
 namespace gorvel::test {
 namespace {
@@ -13,9 +14,6 @@ namespace {
 constexpr int Rate = 44100;
 constexpr double Pitches[] = {440.0 / Rate, 1234.0 / Rate};  // left and right
 constexpr double Amplitude = 10000;
-
-// A busy machine can starve the sound server, which no driver can help. A fault of ours shows every time.
-constexpr int Attempts = 8;
 
 Samples stereoTones(size_t frameCount) {
     const Samples left = tone(Pitches[0], frameCount, Amplitude);
@@ -42,6 +40,17 @@ size_t longestPureStretch(const Samples& frames) {
     return longest;
 }
 
+// A busy machine can starve the sound server, which no driver can help, and a spell of load lasts for a time
+// and not for a number of attempts. A fault of ours breaks every stretch that goes twice round the buffers.
+size_t bestStretchOf(const std::function<Samples()>& attempt, size_t enough) {
+    size_t best = 0;
+    std::ignore = eventually([&] {
+        best = std::max(best, longestPureStretch(attempt()));
+        return best >= enough || testing::Test::HasFailure();
+    });
+    return best;
+}
+
 Command soundTool(const std::string& name, const std::string& device) {
     return {name, "--raw", "--format=s16le", "--rate=44100", "--channels=2", "--latency-msec=200",
             "-d", device};
@@ -54,10 +63,10 @@ Expr sound(const std::string& function, const Arguments&... arguments) {
 
 enum class BackEnd { Wave, DirectSound };
 
-class Sound : public testing::TestWithParam<BackEnd> {
+class Sound : public ImageTest, public testing::WithParamInterface<BackEnd> {
 protected:
     Sound() {
-        gorvel.add("Report.dll");
+        launch.arguments = {"test.image"};
         writeFile(gorvel / "Gorvel.ini",
                   std::string{"[Global]\nUseDirectSound="} + (isDirect() ? "1\n" : "0\n"));
     }
@@ -68,15 +77,12 @@ protected:
         image.main(main);
         image.save(gorvel / "test.image");
     }
-    Literals run(const std::map<std::string, std::string>& environment = {}) const {
-        const Outcome outcome = gorvel.run({.arguments = {"test.image"}, .environment = environment});
-        EXPECT_EQ(outcome.status, 0) << outcome.output;
-        return parseProgramOutput(outcome.status, outcome.output).report;
+    Literals run() const {
+        WindowsProcess process = resume();
+        return finish(process);
     }
     void awaitSignal() const { Expr{ready.semaphore}.send("wait"); }
 
-    const Installation gorvel;
-    Image image;
     const ExternalSemaphore ready = image.addExternalSemaphore();
 };
 
@@ -103,22 +109,22 @@ TEST_P(Sound, AToneIsHeardAtItsPitchWithoutAGap) {
         sound("Stop");
     });
 
-    size_t heard = 0;
-    for (int attempt = 0; attempt < Attempts && heard < ToneFrames - 2; ++attempt) {
+    const auto listen = [&] {
         const Process recorder{soundTool("parec", "speakers.monitor")};
-        ASSERT_TRUE(eventually([&] { return !recorder.output().empty(); }));
-        ASSERT_EQ(run(), Literals{isDirect()}) << "only DirectSound refuses to play silence";
+        EXPECT_TRUE(eventually([&] { return !recorder.output().empty(); }));
+        EXPECT_EQ(run(), Literals{isDirect()}) << "only DirectSound refuses to play silence";
 
         const std::string bytes = recorder.output();
         Samples recorded(bytes.size() / 2);
         std::memcpy(recorded.data(), bytes.data(), 2 * recorded.size());
-        heard = longestPureStretch(recorded);
-    }
-    EXPECT_NEAR(double(heard), ToneFrames, 2);
+        return recorded;
+    };
+    // The first and the last frame have silence for a neighbour.
+    EXPECT_NEAR(double(bestStretchOf(listen, ToneFrames - 2)), ToneFrames, 2);
 }
 
 TEST_P(Sound, AToneIsRecordedAtItsPitch) {
-    constexpr int Frames = 32 * 1024;
+    constexpr int Frames = 64 * 1024;
     // DirectSound counts frames, and the wave API samples.
     const int unitsPerFrame = isDirect() ? 1 : 2;
     save([&] {
@@ -137,17 +143,16 @@ TEST_P(Sound, AToneIsRecordedAtItsPitch) {
     const Samples frames = stereoTones(60 * Rate);
     writeFile(gorvel / "tones", {reinterpret_cast<const uint8_t*>(frames.data()), 2 * frames.size()});
 
-    // A quarter is eight of the device's buffers.
-    size_t recorded = 0;
-    for (int attempt = 0; attempt < Attempts && recorded < Frames / 4; ++attempt) {
+    const auto record = [&] {
         Command command = soundTool("pacat", "speakers");
         command.push_back(gorvel / "tones");
         const Process player{command};
         const Literals reported = run();
-        ASSERT_THAT(reported, testing::ElementsAre(Literal{double{Rate}}, Literal{0.0}, testing::_));
-        recorded = longestPureStretch(reported.back().elements<int16_t>());
-    }
-    EXPECT_GE(recorded, Frames / 4U);
+        EXPECT_THAT(reported, testing::ElementsAre(Literal{double{Rate}}, Literal{0.0}, testing::_));
+        return HasFailure() ? Samples{} : reported.back().elements<int16_t>();
+    };
+    constexpr size_t EightBuffers = 8 * 1024;
+    EXPECT_GE(bestStretchOf(record, EightBuffers), EightBuffers);
 }
 
 TEST_P(Sound, AHundredStartsAndStopsLeaveNoThreadOrHandle) {
@@ -169,7 +174,7 @@ TEST_P(Sound, AHundredStartsAndStopsLeaveNoThreadOrHandle) {
             whileTrue(primitive(108).isNil(), [] { delay(5); });
         }
     });
-    auto process = gorvel.start({.arguments = {"test.image"}});
+    auto process = resume();
     const auto awaitRound = [&](size_t number) {
         const auto hasReported = [&] {
             return parseProgramOutput(0, process.output()).report.size() == number;
@@ -177,6 +182,8 @@ TEST_P(Sound, AHundredStartsAndStopsLeaveNoThreadOrHandle) {
         return eventually(hasReported, 3 * GenerousLimit);
     };
     ASSERT_TRUE(awaitRound(1)) << process.output();
+    // The system may still make a few things for itself, once. What each start left behind would make 100.
+    constexpr int Slack = 4;
     const int threads = process.threadCount();
     const int handles = process.handleCount();
 
@@ -184,7 +191,7 @@ TEST_P(Sound, AHundredStartsAndStopsLeaveNoThreadOrHandle) {
     process.post(process.waitForWindow("Gorvel"), CharacterMessage, 'x');
     ASSERT_TRUE(awaitRound(2)) << process.output();
     EXPECT_TRUE(eventually([&] {
-        return process.threadCount() <= threads && process.handleCount() <= handles;
+        return process.threadCount() <= threads + Slack && process.handleCount() <= handles + Slack;
     })) << threads
         << " threads became " << process.threadCount() << ", " << handles << " handles "
         << process.handleCount();
@@ -201,15 +208,24 @@ TEST_P(Sound, TheProgramEndsInGoodOrderWhileItPlaysAndRecords) {
     EXPECT_EQ(run(), Literals{isDirect()});
 }
 
-TEST_P(Sound, ARateThatNoDeviceHasStartsNothing) {
+TEST_P(Sound, TheOutermostRatesWorkAndThoseBeyondCountAsRefused) {
     save([&] {
-        for (const int rate : {1, 1'000'000'000}) {
-            report(sound("Start", 1024, rate, true));
+        for (const int rate : {100, 384'000, 1, 1'000'000'000}) {
             sound("StartRecording", rate, true, ready.index).orStop();
             report(sound("GetRecordingSampleRate"));
         }
+        sound("StopRecording");
+        for (const int rate : {100, 384'000, 1, 1'000'000'000}) {
+            report(sound("Start", 1024, rate, true));
+            sound("PlaySamples", 1024, zeroWords(1024), 1);
+        }
+        sound("Start", 1024, Rate, true).orStop();
+        report(sound("PlaySilence").is(failure));
     });
-    EXPECT_EQ(run(), (Literals{failure, 0.0, failure, 0.0}));
+    // Wave input settles for a standard rate, and output that DirectSound has refused stays with the wave
+    // API.
+    EXPECT_EQ(run(), (Literals{100.0, 384'000.0, isDirect() ? 0.0 : 11025.0, isDirect() ? 0.0 : 44100.0, nil,
+                               nil, failure, failure, false}));
 }
 
 TEST_P(Sound, WithoutADeviceOutputFailsAndNothingIsRecorded) {
@@ -218,8 +234,8 @@ TEST_P(Sound, WithoutADeviceOutputFailsAndNothingIsRecorded) {
         report(sound("StartRecording", Rate, true, ready.index));
         report(sound("GetRecordingSampleRate"));
     });
-    EXPECT_EQ(run({{"PULSE_SERVER", "unix:" + (gorvel / "nothing").string()}}),
-              (Literals{failure, nil, 0.0}));
+    launch.environment["PULSE_SERVER"] = "unix:" + (gorvel / "nothing").string();
+    EXPECT_EQ(run(), (Literals{failure, nil, 0.0}));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "sound_fixture.h"
 #include "tests/support/utilities/waiting.h"
+#include "tests/support/windows_aids.h"
 
 namespace gorvel::test {
 namespace {
@@ -35,7 +36,6 @@ TEST_P(Wave, RefusesBadArgumentsWithoutDisturbingOutput) {
     const std::pair<const char*, Literals> cases[] = {
         {"primitiveSoundStart", {nil, -1, 22050, true}},
         {"primitiveSoundStart", {nil, MaxSmallInteger, 22050, true}},
-        {"primitiveSoundStart", {nil, 100, 0, true}},
         {"primitiveSoundStart", {nil, 100, 22050, nil}},
         {"primitiveSoundPlaySamples", {nil, 1, four, 0}},
         {"primitiveSoundPlaySamples", {nil, 3, four, 3}},
@@ -159,9 +159,7 @@ TEST_P(Wave, SearchesTheDevicesWhenTheMapperRefuses) {
     EXPECT_TRUE(output.number == 0 && output.format.wBitsPerSample == 8);
 
     output.numberedOpenResult = MMSYSERR_ALLOCATED;
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(start(100));
-    EXPECT_THAT(testing::internal::GetCapturedStdout(), testing::HasSubstr("in use"));
+    EXPECT_THAT(printedBy([&] { EXPECT_FALSE(start(100)); }), testing::HasSubstr("in use"));
 
     input.mapperSampleBits = {};
     EXPECT_EQ(startRecording(20000, false), 0.0);
