@@ -137,8 +137,14 @@ leaveServers() {
     kill $(jobs -p) 2>/dev/null || true
     flock "$control"
     flock -u "$users"
-    if flock -n "$users"; then stopServers; fi
-    flock -u "$users"
+    flock -n "$users" || return 0
+    if [[ ${leavesAtOnce:-} ]]; then
+        # Wine's server takes half a second to end. This job keeps the locks until it has.
+        stopServers </dev/null >>"$bed/servers.log" 2>&1 &
+    else
+        stopServers
+        flock -u "$users"
+    fi
 }
 
 # withServers "<start function>..." <command>...: runs the command as a user of these servers.
@@ -162,4 +168,11 @@ withServers() {
     # The shell heeds a signal at once only while it waits for a job in the background.
     env --default-signal=INT,QUIT "$@" <&0 {control}>&- {users}>&- &
     wait $!
+}
+
+# runUnderWine <program> [argument...]: on a private display, when there is no other.
+runUnderWine() {
+    local servers=startWine
+    [[ ${DISPLAY:-} ]] || servers="startDisplay $servers"
+    withServers "$servers" wine "$@"
 }

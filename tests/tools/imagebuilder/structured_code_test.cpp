@@ -4,6 +4,7 @@
 #include "core/interpreter/interrupts.h"
 #include "tests/support/program_test.h"
 #include "tests/support/utilities/files.h"
+#include "tools/imagebuilder/globals.h"
 
 namespace gorvel::test {
 namespace {
@@ -140,6 +141,23 @@ TEST_P(Programs, CallAssembledMethods) {
     sum.label("done").load({"total", 0}).returnTop();
     image.define("Integer", "sumUpTo", sum);
     EXPECT_EQ(reportOf([] { report(Expr{100}.send("sumUpTo")); }), Literals{5050});
+}
+
+TEST_P(Programs, ShareGlobalsAmongFunctions) {
+    const Global total{image, 1.5};
+    const Global earlier{image};
+    const Function add{image, "add", [&](Expr amount, Expr times) {
+                           earlier = total;
+                           total += amount * times;
+                       }};
+    const Function both{image, "both", [&] { return newArrayOf({earlier, total}); }};
+    EXPECT_THROW((Function{image, "both", [] {}}), std::logic_error);
+    const Literals results = reportOf([&] {
+        add(2, 3);
+        add(0.25, 4);
+        report(both());
+    });
+    EXPECT_EQ(results, Literals{arrayOf({7.5, 8.5})});
 }
 
 TEST_P(Programs, ResumeFromTheirSnapshot) {
