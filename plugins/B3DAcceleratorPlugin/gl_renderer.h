@@ -27,6 +27,13 @@ struct B3DRenderer {
     std::vector<int32_t> spareIndices;
 };
 
+// The polygon mode comes as two values, of which the first is the front's.
+inline GLint integerState(GLenum name) {
+    GLint values[2] = {};
+    glGetIntegerv(name, values);
+    return values[0];
+}
+
 // ---- gvWin32OpenGL.cpp: windows and contexts
 
 // The renderer, with its context made current. Null if the handle is invalid or the context refuses.

@@ -10,8 +10,7 @@ constexpr int32_t TextureDepth = 32;
 constexpr ColorMasks TextureMasks{0xFF, 0xFF00, 0xFF0000, 0xFF000000};
 constexpr GLint ComponentCount = 4;
 
-bool stepSucceeded(const char* function) {
-    const GLenum error = glGetError();
+bool stepSucceeded(const char* function, GLenum error = glGetError()) {
     if (error == GL_NO_ERROR) return true;
     logAt(Level::Errors, "ERROR (glAllocateTexture): %s() failed -- %s\n", function,
           nameOfError(error).c_str());
@@ -32,6 +31,9 @@ bool defineTexture(GLuint& name, const Extent& extent) {
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     if (!stepSucceeded("glTexParameter")) return false;
 
+    // Some drivers crash on a size that they should refuse.
+    if (std::max(extent.width, extent.height) > integerState(GL_MAX_TEXTURE_SIZE))
+        return stepSucceeded("glTexImage2D", GL_INVALID_VALUE);
     glTexImage2D(GL_TEXTURE_2D, 0, ComponentCount, extent.width, extent.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  nullptr);
     return stepSucceeded("glTexImage2D");

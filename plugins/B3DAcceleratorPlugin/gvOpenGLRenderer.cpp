@@ -41,13 +41,6 @@ Colour colourOf(uint32_t argb) {
 
 void setEnabled(GLenum feature, bool isEnabled) { isEnabled ? glEnable(feature) : glDisable(feature); }
 
-// The polygon mode comes as two values, of which the first is the front's.
-GLint integerState(GLenum name) {
-    GLint values[2] = {};
-    glGetIntegerv(name, values);
-    return values[0];
-}
-
 // ---- Lights
 
 void setLightColours(GLenum name, const B3DLight& light) {

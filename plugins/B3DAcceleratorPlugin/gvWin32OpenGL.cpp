@@ -30,6 +30,9 @@ B3DRenderer* glRendererFromHandle(int32_t handle) { return renderers.find(handle
 
 // ---- Windows
 
+// Window coordinates have 16 bits. A larger window can bring the driver down.
+bool fitsWindow(const Area& area) { return area.width <= INT16_MAX && area.height <= INT16_MAX; }
+
 // The main window sees the mouse as if the renderer were not there.
 void passToParent(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     const HWND parent = GetParent(window);
@@ -54,7 +57,7 @@ LRESULT CALLBACK glChildWindowProc(HWND window, UINT message, WPARAM wParam, LPA
 }
 
 host::Window createChildWindow(HWND parent, const Area& area) {
-    if (parent == nullptr) return {};
+    if (parent == nullptr || !fitsWindow(area)) return {};
     WNDCLASSA windowClass{};
     windowClass.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW;
     windowClass.lpfnWndProc = glChildWindowProc;
@@ -151,7 +154,7 @@ bool glDestroyRenderer(int32_t handle) {
 
 bool glSetBufferRect(int32_t handle, const Area& buffer) {
     B3DRenderer* renderer = activate(handle);
-    if (!renderer) return false;
+    if (!renderer || !fitsWindow(buffer)) return false;
     SetWindowPos(renderer->window.get(), nullptr, buffer.x, buffer.y, buffer.width, buffer.height,
                  SWP_NOREDRAW | SWP_NOZORDER);
     renderer->buffer = buffer;
