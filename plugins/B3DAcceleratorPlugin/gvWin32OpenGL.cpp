@@ -35,7 +35,7 @@ bool fitsWindow(const Area& area) { return area.width <= INT16_MAX && area.heigh
 
 // The main window sees the mouse as if the renderer were not there.
 void passToParent(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    const HWND parent = GetParent(window);
+    HWND parent = GetParent(window);
     POINT point{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))};
     MapWindowPoints(window, parent, &point, 1);
     PostMessageA(parent, message, wParam, MAKELPARAM(point.x, point.y));
@@ -83,7 +83,7 @@ bool createWindowAndContext(B3DRenderer& renderer, uint32_t flags) {
     ShowWindow(renderer.window.get(), SW_SHOW);
     UpdateWindow(renderer.window.get());
 
-    const HDC deviceContext = renderer.deviceContext.emplace(renderer.window.get()).get();
+    HDC deviceContext = renderer.deviceContext.emplace(renderer.window.get()).get();
     if (deviceContext == nullptr) return failWith("Failed to obtain client hdc");
     if (!chooseAndSetPixelFormat(deviceContext, flags)) return false;
 

@@ -31,9 +31,9 @@ struct Picture {
 Picture readTextureForm(Value value) {
     const Fields form = value.fields(static_cast<size_t>(FormField::Count));
     const Extent extent{form[FormField::Width].smallInteger(0), form[FormField::Height].smallInteger(0),
-                        form[FormField::Depth].smallInteger(1, BitsPerWord)};
+                        form[FormField::Depth].smallInteger()};
     const auto pixels = form[FormField::Bits].words<const uint32_t>();
-    if (failed()) return {};
+    if (!require(extent.depth >= 1 && extent.depth <= BitsPerWord)) return {};
     const int32_t pixelsPerWord = BitsPerWord / extent.depth;
     const uint64_t wordsPerRow = (extent.width + pixelsPerWord - 1) / pixelsPerWord;
     require(pixels.size() == wordsPerRow * extent.height);
