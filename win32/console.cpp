@@ -34,6 +34,23 @@ struct WaitingText {
 };
 WaitingText& waiting = *new WaitingText;
 
+// The control is painted afresh rather than scrolled: under Wine, scrolling a child of a window that Direct3D
+// draws in may never return.
+class PausedDrawing {
+public:
+    PausedDrawing() {
+        if (wasDrawing_) DefWindowProcA(console, WM_SETREDRAW, FALSE, 0);
+    }
+    ~PausedDrawing() {
+        if (!wasDrawing_) return;
+        DefWindowProcA(console, WM_SETREDRAW, TRUE, 0);
+        RedrawWindow(console, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+    }
+
+private:
+    bool wasDrawing_ = IsWindowVisible(console);
+};
+
 void replaceText(size_t start, size_t end, const char* text) {
     SendMessageA(console, EM_SETSEL, start, static_cast<LPARAM>(end));
     SendMessageA(console, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text));
@@ -48,6 +65,7 @@ void typeIntoConsole(std::string_view text) {
     if (typed.size() > Capacity) typed.erase(0, typed.size() - Capacity);
     const auto held = static_cast<size_t>(GetWindowTextLengthA(console));
     const size_t kept = std::min(held, Capacity - typed.size());
+    const PausedDrawing paused;
     if (kept < held) replaceText(0, held - kept, "");
     replaceText(kept, kept, typed.c_str());
     lastTyped = GetTickCount();
