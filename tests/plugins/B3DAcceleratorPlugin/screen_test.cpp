@@ -83,8 +83,8 @@ void paste(const Words& source, const ScreenArea& from, Words& destination, cons
 
 class AcceleratedScreen : public Program {
 protected:
-    WindowsProcess startWith(Api api, const Body& main) const {
-        writePreferences(api == Api::OpenGL ? "B3DXUsesOpenGL=1" : "");
+    WindowsProcess startWith(Api api, const Body& main, const std::string& preferences = {}) const {
+        writePreferences(preferences + "\nB3DXUsesOpenGL=" + std::to_string(api == Api::OpenGL));
         saveImage(main, WindowSize);
         return start({.display = &display});
     }
@@ -181,6 +181,20 @@ TEST_P(EachBackEnd, ShowsSixteenRenderersAtOnce) {
     for (int x = 0; x < 16 * Tile; ++x) expected.push_back(x / Tile * 16 + Green);
     process.waitForLine("waiting");
     EXPECT_TRUE(eventually([&] { return capture(process, {0, Tile / 2, 16 * Tile, 1}) == expected; }));
+    step(process);
+    EXPECT_EQ(process.wait(), 0);
+}
+
+TEST_P(EachBackEnd, LeavesTheConsoleWorking) {
+    const auto main = [] {
+        ask("CreateRendererFlags", AnyRenderer, 0, 0, Size, Size);
+        beginFrame(0, 0, 0);
+        ask("SwapRendererBuffers", 0);
+        forRange(1, 10, [](Expr line) { show(line); });
+        awaitStep();
+    };
+    auto process = startWith(GetParam(), main, "ShowConsole=1");
+    process.waitForLine("waiting");
     step(process);
     EXPECT_EQ(process.wait(), 0);
 }
