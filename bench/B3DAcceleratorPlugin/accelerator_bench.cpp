@@ -3,6 +3,7 @@
 
 #include "bench/B3DAcceleratorPlugin/mesh.h"
 #include "bench/harness/suite.h"
+#include "gorvel/oop.h"
 #include "tests/support/wine/installation.h"
 #include "tools/imagebuilder/image.h"
 
@@ -17,8 +18,8 @@ constexpr int IndexedTriangles = 5;
 constexpr int HasNormals = 0x10;
 constexpr int NoTexture = -1;
 
-double secondsPerDrawing(const test::Outcome& outcome) {
-    return std::stod(outcome.output) / 1000 / DrawingCount;
+double secondsPerDrawing(int cells, const test::Outcome& outcome) {
+    return std::stod(outcome.output) / 1000 / drawingsPerBatch(cells);
 }
 
 Expr ask(const std::string& name, const auto&... arguments) {
@@ -43,30 +44,31 @@ double drawFromImage(const std::string& api, int cells) {
         const Variable renderer = ask("CreateRendererFlags", AnyRenderer, 0, 0, BufferSize, BufferSize);
         const Variable vertices = mesh.vertices;
         const Variable indices = mesh.indices;
-        const auto drawTimes = [&](int count) {
-            forRange(1, count, [&](Expr) {
+        ask("ClearDepthBuffer", renderer);
+        Variable best = MaxSmallInteger;
+        forRange(1, BatchCount, [&](Expr) {
+            const Variable start = milliseconds();
+            forRange(1, mesh.drawings, [&](Expr) {
                 ask("RenderVertexBuffer", renderer, IndexedTriangles, HasNormals, NoTexture, vertices,
                     mesh.vertexCount(), indices, mesh.indices.size());
             });
             finish(api, renderer);
-        };
-        ask("ClearDepthBuffer", renderer);
-        drawTimes(1);
-        const Variable start = milliseconds();
-        drawTimes(DrawingCount);
-        named("test_aid", "primitiveShow", milliseconds() - start);
+            const Variable elapsed = milliseconds() - start;
+            ifTrue(elapsed < best, [&] { best = elapsed; });
+        });
+        named("test_aid", "primitiveShow", best);
     });
 
     const Installation gorvel;
     gorvel.add("test_aid.dll");
     test::writeFile(gorvel / "Gorvel.ini", "[Global]\nB3DXUsesOpenGL=" + std::to_string(api == "OpenGL"));
     image.save(gorvel / "bench.image");
-    return secondsPerDrawing(gorvel.run({.arguments = {"bench.image"}}));
+    return secondsPerDrawing(cells, gorvel.run({.arguments = {"bench.image"}}));
 }
 
 double drawDirectly(const std::string& api, int cells) {
     return secondsPerDrawing(
-        Installation{"bare_drawing.exe"}.run({.arguments = {api, std::to_string(cells)}}));
+        cells, Installation{"bare_drawing.exe"}.run({.arguments = {api, std::to_string(cells)}}));
 }
 
 }  // namespace
@@ -80,7 +82,7 @@ void declareBenchmarks(Suite& suite) {
                        .peerName = "the bare calls",
                        .peer = [=] { return drawDirectly(api, cells); },
                        .target = within(1.2),
-                       .rounds = 5});
+                       .rounds = 3});
         }
     }
 }

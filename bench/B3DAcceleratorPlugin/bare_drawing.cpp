@@ -1,5 +1,5 @@
 // bare_drawing (Direct3D | OpenGL) <cells>: draws the mesh with nothing but the API's own calls, and prints
-// how many milliseconds that took.
+// how many milliseconds a batch took.
 #include <windows.h>
 
 #include <GL/gl.h>
@@ -7,6 +7,7 @@
 #include <ddraw.h>
 #include <mmsystem.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -23,13 +24,15 @@ void check(bool isDone) {
     if (!isDone) throw std::runtime_error{"a call failed"};
 }
 
-DWORD timeDrawings(auto draw, auto finish) {
-    draw();
-    finish();
-    const DWORD start = timeGetTime();
-    for (int count = 0; count < DrawingCount; ++count) draw();
-    finish();
-    return timeGetTime() - start;
+DWORD timeDrawings(const Mesh& mesh, auto draw, auto finish) {
+    DWORD best = MAXDWORD;
+    for (int batch = 0; batch < BatchCount; ++batch) {
+        const DWORD start = timeGetTime();
+        for (int count = 0; count < mesh.drawings; ++count) draw();
+        finish();
+        best = std::min(best, timeGetTime() - start);
+    }
+    return best;
 }
 
 IDirectDrawSurface7* newSurface(IDirectDraw7* directDraw, DWORD kind) {
@@ -78,7 +81,7 @@ DWORD timeDirect3D(HWND window, Mesh& mesh) {
                                                             indices.size(), 0)));
     };
     device->BeginScene();
-    return timeDrawings(draw, [&] {
+    return timeDrawings(mesh, draw, [&] {
         device->EndScene();
         DDSURFACEDESC2 description{};
         description.dwSize = sizeof description;
@@ -112,7 +115,7 @@ DWORD timeOpenGL(HWND window, const Mesh& mesh) {
         glDisableClientState(GL_NORMAL_ARRAY);
         glDisableClientState(GL_VERTEX_ARRAY);
     };
-    return timeDrawings(draw, glFinish);
+    return timeDrawings(mesh, draw, glFinish);
 }
 
 }  // namespace

@@ -8,15 +8,19 @@ namespace gorvel::bench {
 
 constexpr int BufferSize = 256;
 constexpr int VertexWords = 16;
-// After one drawing that is not timed, in which the driver compiles its shaders.
-constexpr int DrawingCount = 2000;
+// The quickest batch counts. In the first, the driver compiles its shaders.
+constexpr int BatchCount = 20;
+
+// Enough for a clock that counts milliseconds.
+constexpr int drawingsPerBatch(int cells) { return 5000 / cells; }
 
 // A small square of triangles, with normals. Its indices count from 1.
 struct Mesh {
     std::vector<float> vertices;
     std::vector<int32_t> indices;
+    int drawings;
 
-    explicit Mesh(int cells) {
+    explicit Mesh(int cells) : drawings{drawingsPerBatch(cells)} {
         constexpr float Side = 0.25F;
         const int stride = cells + 1;
         for (int row = 0; row <= cells; ++row) {
