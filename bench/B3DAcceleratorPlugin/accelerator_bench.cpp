@@ -1,5 +1,7 @@
 // Drawing a vertex buffer from an image, beside a program that makes the same calls directly.
+#include <map>
 #include <string>
+#include <vector>
 
 #include "bench/B3DAcceleratorPlugin/mesh.h"
 #include "bench/harness/suite.h"
@@ -17,14 +19,30 @@ constexpr int AnyRenderer = 3;
 constexpr int IndexedTriangles = 5;
 constexpr int HasNormals = 0x10;
 constexpr int NoTexture = -1;
+// Now and then a whole run of either program is half as slow again, so a few would not do.
+constexpr int Rounds = 11;
 
-double secondsPerDrawing(int cells, const test::Outcome& outcome) {
-    return std::stod(outcome.output) / 1000 / drawingsPerBatch(cells);
+// Both programs must meet the same driver in the same condition.
+const std::map<std::string, std::string> SteadyDriver{
+    // Mesa allocates and frees scratch memory at each drawing. Where that happens to lie at the top of the
+    // heap, the C library returns it to the system every time, and page faults double the cost of a large
+    // mesh.
+    {"GLIBC_TUNABLES", "glibc.malloc.trim_threshold=0x10000000:glibc.malloc.mmap_threshold=0x1000000"},
+    // With worker threads, a batch is mostly the wait for them to be given a processor.
+    {"LP_NUM_THREADS", "0"},
+    {"WINE_D3D_CONFIG", "csmt=0"}};
+
+double secondsPerDrawing(const Installation& program, const std::vector<std::string>& arguments, int cells) {
+    constexpr double MicrosecondsPerSecond = 1e6;
+    const test::Outcome outcome = program.run({.arguments = arguments, .environment = SteadyDriver});
+    return std::stod(outcome.output) / MicrosecondsPerSecond / drawingsPerBatch(cells);
 }
 
 Expr ask(const std::string& name, const auto&... arguments) {
     return named("B3DAcceleratorPlugin", "primitive" + name, nil, arguments...).orStop();
 }
+
+Expr lapTime() { return named("test_aid", "primitiveLapTime", nil).orStop(); }
 
 // Direct3D may still be drawing until a pixel is read.
 void finish(const std::string& api, const Expr& renderer) {
@@ -47,13 +65,13 @@ double drawFromImage(const std::string& api, int cells) {
         ask("ClearDepthBuffer", renderer);
         Variable best = MaxSmallInteger;
         forRange(1, BatchCount, [&](Expr) {
-            const Variable start = milliseconds();
+            lapTime();
             forRange(1, mesh.drawings, [&](Expr) {
                 ask("RenderVertexBuffer", renderer, IndexedTriangles, HasNormals, NoTexture, vertices,
                     mesh.vertexCount(), indices, mesh.indices.size());
             });
             finish(api, renderer);
-            const Variable elapsed = milliseconds() - start;
+            const Variable elapsed = lapTime();
             ifTrue(elapsed < best, [&] { best = elapsed; });
         });
         named("test_aid", "primitiveShow", best);
@@ -63,12 +81,11 @@ double drawFromImage(const std::string& api, int cells) {
     gorvel.add("test_aid.dll");
     test::writeFile(gorvel / "Gorvel.ini", "[Global]\nB3DXUsesOpenGL=" + std::to_string(api == "OpenGL"));
     image.save(gorvel / "bench.image");
-    return secondsPerDrawing(cells, gorvel.run({.arguments = {"bench.image"}}));
+    return secondsPerDrawing(gorvel, {"bench.image"}, cells);
 }
 
 double drawDirectly(const std::string& api, int cells) {
-    return secondsPerDrawing(
-        cells, Installation{"bare_drawing.exe"}.run({.arguments = {api, std::to_string(cells)}}));
+    return secondsPerDrawing(Installation{"bare_drawing.exe"}, {api, std::to_string(cells)}, cells);
 }
 
 }  // namespace
@@ -82,7 +99,7 @@ void declareBenchmarks(Suite& suite) {
                        .peerName = "the bare calls",
                        .peer = [=] { return drawDirectly(api, cells); },
                        .target = within(1.2),
-                       .rounds = 3});
+                       .rounds = Rounds});
         }
     }
 }

@@ -1,13 +1,13 @@
 // bare_drawing (Direct3D | OpenGL) <cells>: draws the mesh with nothing but the API's own calls, and prints
-// how many milliseconds a batch took.
+// how many microseconds the quickest batch took.
 #include <windows.h>
 
 #include <GL/gl.h>
 #include <d3d.h>
 #include <ddraw.h>
-#include <mmsystem.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -17,6 +17,8 @@
 namespace gorvel::bench {
 namespace {
 
+using namespace std::chrono;
+
 constexpr int Stride = VertexWords * sizeof(float);
 constexpr int NormalWord = 3;
 
@@ -24,15 +26,15 @@ void check(bool isDone) {
     if (!isDone) throw std::runtime_error{"a call failed"};
 }
 
-DWORD timeDrawings(const Mesh& mesh, auto draw, auto finish) {
-    DWORD best = MAXDWORD;
+microseconds timeDrawings(const Mesh& mesh, auto draw, auto finish) {
+    auto best = steady_clock::duration::max();
     for (int batch = 0; batch < BatchCount; ++batch) {
-        const DWORD start = timeGetTime();
+        const auto start = steady_clock::now();
         for (int count = 0; count < mesh.drawings; ++count) draw();
         finish();
-        best = std::min(best, timeGetTime() - start);
+        best = std::min(best, steady_clock::now() - start);
     }
-    return best;
+    return duration_cast<microseconds>(best);
 }
 
 IDirectDrawSurface7* newSurface(IDirectDraw7* directDraw, DWORD kind) {
@@ -53,7 +55,7 @@ IDirectDrawSurface7* newSurface(IDirectDraw7* directDraw, DWORD kind) {
     return surface;
 }
 
-DWORD timeDirect3D(HWND window, Mesh& mesh) {
+microseconds timeDirect3D(HWND window, Mesh& mesh) {
     IDirectDraw7* directDraw = nullptr;
     IDirect3D7* direct3D = nullptr;
     IDirect3DDevice7* device = nullptr;
@@ -76,6 +78,13 @@ DWORD timeDirect3D(HWND window, Mesh& mesh) {
     data.position = {mesh.vertices.data(), Stride};
     data.normal = {&mesh.vertices[NormalWord], Stride};
     const auto draw = [&] {
+        for (const auto source :
+             {D3DRENDERSTATE_AMBIENTMATERIALSOURCE, D3DRENDERSTATE_DIFFUSEMATERIALSOURCE,
+              D3DRENDERSTATE_SPECULARMATERIALSOURCE, D3DRENDERSTATE_EMISSIVEMATERIALSOURCE})
+            device->SetRenderState(source, D3DMCS_MATERIAL);
+        device->SetRenderState(D3DRENDERSTATE_COLORVERTEX, FALSE);
+        device->SetRenderState(D3DRENDERSTATE_LOCALVIEWER, FALSE);
+        device->SetTexture(0, nullptr);
         check(SUCCEEDED(device->DrawIndexedPrimitiveStrided(D3DPT_TRIANGLELIST, D3DFVF_XYZ | D3DFVF_NORMAL,
                                                             &data, mesh.vertexCount(), indices.data(),
                                                             indices.size(), 0)));
@@ -91,7 +100,7 @@ DWORD timeDirect3D(HWND window, Mesh& mesh) {
     });
 }
 
-DWORD timeOpenGL(HWND window, const Mesh& mesh) {
+microseconds timeOpenGL(HWND window, const Mesh& mesh) {
     const HDC deviceContext = GetDC(window);
     PIXELFORMATDESCRIPTOR format{};
     format.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
@@ -107,6 +116,9 @@ DWORD timeOpenGL(HWND window, const Mesh& mesh) {
     std::vector<GLuint> indices;
     for (const int32_t index : mesh.indices) indices.push_back(index - 1);
     const auto draw = [&] {
+        glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, GL_FALSE);
+        glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
+        glDisable(GL_TEXTURE_2D);
         glNormalPointer(GL_FLOAT, Stride, &mesh.vertices[NormalWord]);
         glEnableClientState(GL_NORMAL_ARRAY);
         glVertexPointer(3, GL_FLOAT, Stride, mesh.vertices.data());
@@ -114,6 +126,7 @@ DWORD timeOpenGL(HWND window, const Mesh& mesh) {
         glDrawElements(GL_TRIANGLES, indices.size(), GL_UNSIGNED_INT, indices.data());
         glDisableClientState(GL_NORMAL_ARRAY);
         glDisableClientState(GL_VERTEX_ARRAY);
+        check(glGetError() == GL_NO_ERROR);
     };
     return timeDrawings(mesh, draw, glFinish);
 }
@@ -128,5 +141,6 @@ int main(int count, char** arguments) {
     const HWND window = CreateWindowA("STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, BufferSize, BufferSize,
                                       nullptr, nullptr, nullptr, nullptr);
     const bool isOpenGL = std::string{arguments[1]} == "OpenGL";
-    std::printf("%lu\n", isOpenGL ? timeOpenGL(window, mesh) : timeDirect3D(window, mesh));
+    const auto time = isOpenGL ? timeOpenGL(window, mesh) : timeDirect3D(window, mesh);
+    std::printf("%d\n", static_cast<int>(time.count()));
 }

@@ -8,11 +8,10 @@ namespace gorvel::bench {
 
 constexpr int BufferSize = 256;
 constexpr int VertexWords = 16;
-// The quickest batch counts. In the first, the driver compiles its shaders.
-constexpr int BatchCount = 20;
-
-// Enough for a clock that counts milliseconds.
-constexpr int drawingsPerBatch(int cells) { return 5000 / cells; }
+// The quickest batch counts. A batch must be shorter than the scheduler's time slice, or on a busy machine
+// none runs undisturbed and the figure is that of the other programs.
+constexpr int BatchCount = 100;
+constexpr int drawingsPerBatch(int cells) { return 320 / cells; }
 
 // A small square of triangles, with normals. Its indices count from 1.
 struct Mesh {

@@ -3,8 +3,10 @@
 
 #include <xmmintrin.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "gorvel/module.h"
 #include "tests/win32/messages.h"
@@ -80,6 +82,15 @@ EXPORT void primitiveTakeStep() {
     const bool isGranted = stepsGranted > 0;
     stepsGranted -= isGranted;
     Call{0}.answerBoolean(isGranted);
+}
+
+// Answers the microseconds since it was last called.
+EXPORT void primitiveLapTime() {
+    using namespace std::chrono;
+    static auto last = steady_clock::now();
+    const auto now = steady_clock::now();
+    const auto lap = duration_cast<microseconds>(now - std::exchange(last, now));
+    Call{0}.answerInteger(static_cast<int32_t>(lap.count()));
 }
 
 // The interpreter's thread waits, without pumping messages, for another that prints.
