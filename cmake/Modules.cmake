@@ -1,11 +1,12 @@
 # Declaring modules, and building them into programs.
 
-# gorvel_add_module(<Name> SOURCES <file>... [LIBRARIES <library>...] [USES <Module>...] [WINDOWS])
+# gorvel_add_module(<Name> SOURCES <file>... [LIBRARIES <library>...] [USES <Module>...] [WINDOWS] [VECTORISED])
 #
 # Makes the archive module_<Name>. USES names the modules that it looks up while it runs; they come along
 # into every program that has it. A WINDOWS module needs the Windows host and is left out of other builds.
+# A VECTORISED one has loops that are written for the compiler to vectorise, and is optimised to that end.
 function(gorvel_add_module name)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "WINDOWS" "" "SOURCES;LIBRARIES;USES")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "WINDOWS;VECTORISED" "" "SOURCES;LIBRARIES;USES")
     if(arg_WINDOWS AND NOT WIN32)
         return()
     endif()
@@ -13,6 +14,9 @@ function(gorvel_add_module name)
     target_link_libraries(module_${name} PUBLIC gorvel_api ${arg_LIBRARIES})
     # The body of an object is untyped memory: one word may be read as an integer, a float or two samples.
     target_compile_options(module_${name} PRIVATE -fno-strict-aliasing)
+    if(arg_VECTORISED)
+        target_compile_options(module_${name} PRIVATE $<$<CONFIG:Release>:-O3>)
+    endif()
     set_target_properties(module_${name} PROPERTIES GORVEL_USES "${arg_USES}")
     if(arg_WINDOWS)
         target_link_libraries(module_${name} PUBLIC gorvel_win32_api)

@@ -8,6 +8,7 @@
 
 #include "gorvel/numeric.h"
 #include "gorvel/pixel_layout.h"
+#include "gorvel/pixel_values.h"
 
 namespace gorvel::host {
 namespace {
@@ -64,8 +65,8 @@ std::optional<BitmapHeader> bitmapHeader(int32_t width, int32_t height, int32_t 
     case 1:
     case 4:
     case 8: result.colours = Palette; return result;
-    case 16: result.colours = {colour(0x7C00), colour(0x03E0), colour(0x001F)}; return result;
-    case 32: result.colours = {colour(0xFF0000), colour(0x00FF00), colour(0x0000FF)}; return result;
+    case 16: result.colours = {colour(RedMask16), colour(GreenMask16), colour(BlueMask16)}; return result;
+    case 32: result.colours = {colour(RedMask), colour(GreenMask), colour(BlueMask)}; return result;
     default: return std::nullopt;
     }
 }

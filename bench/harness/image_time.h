@@ -1,8 +1,7 @@
 // Timing a part of an image on the real program. A benchmark that uses this links gorvel_test_report.
 #pragma once
 
-#include "tests/support/report/report.h"
-#include "tests/support/wine/installation.h"
+#include "tests/support/wine/run_image.h"
 
 namespace gorvel::bench {
 
@@ -15,13 +14,8 @@ inline void reportTimeOf(const builder::Statements& work) {
 
 // Runs the image, and answers the time that it has reported, in seconds.
 inline double secondsReportedBy(const builder::Image& image) {
-    const test::Installation gorvel;
-    gorvel.add("Report.dll");
-    image.save(gorvel / "bench.image");
-    const test::Outcome outcome = gorvel.run({.arguments = {"-headless", "bench.image"}});
-    return static_cast<double>(
-               test::parseProgramOutput(outcome.status, outcome.output).report.at(0).integer()) /
-           1000;
+    constexpr double MillisecondsPerSecond = 1000;
+    return static_cast<double>(test::runOnWindows(image).report.at(0).integer()) / MillisecondsPerSecond;
 }
 
 }  // namespace gorvel::bench

@@ -122,8 +122,7 @@ inline std::span<int32_t> readIndexArray(Value array, int32_t count, int32_t max
 
 // An Array of nothing but lights: unless this fails, wordRecord<B3DLight>() answers each of them.
 inline Fields readLightArray(Value array) {
-    if (!require(array.isArray())) return {};
-    const Fields lights = array.fields();
+    const Fields lights = array.arrayElements();
     for (size_t index = 0; index < lights.size(); ++index)
         if (!lights[index].wordRecord<B3DLight>()) return {};
     return lights;

@@ -39,7 +39,7 @@ inline Form readForm(const PixelLayout& layout, Value bits, BitsSize bitsSize = 
 
 // The same for a Form that holds its own pixels.
 inline Form readForm(Value value, BitsSize bitsSize = BitsSize::Exact) {
-    const Fields fields = value.fields(static_cast<size_t>(FormField::Count));
+    const Fields fields = value.fields<FormField>();
     return readForm(readFormLayout(fields), fields[FormField::Bits], bitsSize);
 }
 

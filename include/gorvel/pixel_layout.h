@@ -7,8 +7,7 @@ namespace gorvel {
 
 enum class FormField { Bits, Width, Height, Depth, Count };
 
-// Rows are padded to whole 32-bit words. 16-bit pixels are 0RRRRRGGGGGBBBBB, 32-bit pixels 0xAARRGGBB, and
-// the pixel value 0 is transparent at every depth.
+// Rows are padded to whole 32-bit words.
 struct PixelLayout {
     int32_t width = 0;
     int32_t height = 0;

@@ -1,15 +1,13 @@
 // The image's Rectangle: two Points.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 #include "gorvel/allocation.h"
 
 namespace gorvel {
 
-enum class RectangleField { Origin, Corner };
-constexpr size_t RectangleFieldCount = 2;
+enum class RectangleField { Origin, Corner, Count };
 
 struct Bounds {
     int32_t left;

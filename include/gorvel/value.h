@@ -63,9 +63,7 @@ public:
         return require(value >= least && value <= most) ? value : 0;
     }
     uint32_t unsigned32() const { return vm->unsigned32ValueOf(oop_); }
-    int32_t signed32() const { return vm->signed32ValueOf(oop_); }
     uint64_t unsigned64() const { return vm->unsigned64ValueOf(oop_); }
-    int64_t signed64() const { return vm->signed64ValueOf(oop_); }
     bool boolean() const { return vm->truthValueOf(oop_) != 0; }
     double floatValue() const { return vm->floatContentsOf(oop_); }
     // A Float or a SmallInteger.
@@ -84,6 +82,10 @@ public:
     std::span<T> wordsOrBytes() const {
         return bodyIf<T>(isWordsOrBytes());
     }
+    // The body of an object that is exactly a WordArray.
+    std::span<uint32_t> wordArray() const {
+        return bodyIf<uint32_t>(isInstanceOf(vm->wordArrayClassRef()) && isWords());
+    }
     std::string_view text() const {
         const auto characters = bytes<const char>();
         return {characters.data(), characters.size()};
@@ -101,6 +103,12 @@ public:
 
     // The fields of a pointer object that has at least that many.
     Fields fields(size_t leastCount = 0) const;
+    // The same for an object that has all the fields which an enumeration names before its Count.
+    template <class Field>
+    Fields fields() const;
+    // The fields of an object that is exactly an Array, or a Point.
+    Fields arrayElements() const;
+    Fields pointFields() const;
 
 private:
     template <class T>
@@ -159,12 +167,26 @@ inline Fields Value::fields(size_t leastCount) const {
     return {oop_, {first, end}};
 }
 
+template <class Field>
+Fields Value::fields() const {
+    return fields(static_cast<size_t>(Field::Count));
+}
+
+inline Fields Value::arrayElements() const { return require(isArray()) ? fields() : Fields{}; }
+inline Fields Value::pointFields() const { return require(isPoint()) ? fields() : Fields{}; }
+
 // `count` elements from index `start` on, counted from 1 as the image does. Fails unless all of them exist.
 template <class T>
 std::span<T> slice(std::span<T> elements, int64_t start, int64_t count) {
     const auto size = static_cast<int64_t>(elements.size());
     if (!require(start >= 1 && count >= 0 && count <= size - (start - 1))) return {};
     return elements.subspan(static_cast<size_t>(start - 1), static_cast<size_t>(count));
+}
+
+// For a record at the start of an object that may be longer: firstOf(value.bytes<Record>()). Null on failure.
+template <class T>
+T* firstOf(std::span<T> elements) {
+    return require(!elements.empty()) ? elements.data() : nullptr;
 }
 
 }  // namespace gorvel

@@ -161,7 +161,7 @@ void primitiveAddGradientFill() {
     const Call call{5};
     const Kind kind = call[4].boolean() ? Kind::RadialGradient : Kind::LinearGradient;
     addFillTo(call, [&](WorkBuffer& buffer) {
-        const std::span<const uint32_t> ramp = readWordArray(call[0]);
+        const std::span<const uint32_t> ramp = call[0].wordArray();
         const Orientation orientation = readOrientation(call, 1);
         return failed() ? 0 : addGradientFill(buffer, kind, ramp, orientation);
     });
@@ -173,7 +173,7 @@ void primitiveAddBitmapFill() {
     const int32_t formIndex = call[6].smallInteger(1) - 1;
     addFillTo(call, [&](WorkBuffer& buffer) {
         const Form form = readFillForm(call[0]);
-        const auto colourMap = call[1].isNil() ? std::span<uint32_t>{} : readWordArray(call[1]);
+        const auto colourMap = call[1].isNil() ? std::span<uint32_t>{} : call[1].wordArray();
         const Orientation orientation = readOrientation(call, 3);
         require(suitsDepth(colourMap.size(), form.depth));
         return failed() ? 0 : addBitmapFill(buffer, {formIndex, form, colourMap, isTiled}, orientation);

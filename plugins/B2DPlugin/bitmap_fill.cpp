@@ -17,8 +17,6 @@ namespace {
 
 using Samples = std::span<uint32_t>;
 
-constexpr uint32_t Opaque = 0xFF000000;
-
 // ---- Fetching
 
 // Neighbouring columns.
@@ -135,15 +133,15 @@ void fetchPixels(Samples samples, const BitmapFill& fill, const uint32_t* bits, 
 void supplyAlpha(Samples samples) {
     updatePixels(samples, [](auto& pixels, int32_t) {
         const auto lacksAlpha = (pixels != 0) & (pixels >> AlphaShift == 0);
-        pixels = lacksAlpha ? pixels | Opaque : pixels;
+        pixels = lacksAlpha ? pixels | AlphaMask : pixels;
     });
 }
 
 // Each five bits are followed by their own top three, so that 31 becomes 255.
 void widenFifteenBits(Samples samples) {
     updatePixels(samples, [](auto& pixels, int32_t) {
-        const auto high = (pixels & 0x7C00) << 9 | (pixels & 0x03E0) << 6 | (pixels & 0x001F) << 3;
-        pixels = pixels != 0 ? Opaque | high | (high >> 5 & 0x070707) : pixels;
+        const auto high = widenedPixel(pixels);
+        pixels = pixels != 0 ? AlphaMask | high | (high >> 5 & 0x070707) : pixels;
     });
 }
 
@@ -169,7 +167,7 @@ void transformSamples(Samples samples, const ColourTransform& transform) {
             _mm_cvttps_epi32(_mm_min_ps(_mm_set1_ps(UINT8_MAX), channels * scales + offsets));
         const auto colour =
             static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(mapped, zero), zero)));
-        sample = colour >> AlphaShift < FaintestAlpha ? 0 : colour;
+        sample = alphaOf(colour) < FaintestAlpha ? 0 : colour;
     }
 }
 

@@ -43,14 +43,12 @@ void loadSpanBuffer(const Call& call, WorkBuffer& buffer, Canvas& canvas) {
     const Value span = engineField(call, EngineField::SpanBuffer);
     // Painting must not be able to change the words that say where to paint.
     require(span != engineField(call, EngineField::WorkBuffer));
-    canvas.span = readWordArray(span);
+    canvas.span = span.wordArray();
     if (!failed()) buffer.header.spanSize = static_cast<int32_t>(canvas.span.size()) - 1;
 }
 
 void loadForms(const Call& call, Canvas& canvas) {
-    const Value array = engineField(call, EngineField::Forms);
-    if (!require(array.isArray())) return;
-    const Fields forms = array.fields();
+    const Fields forms = engineField(call, EngineField::Forms).arrayElements();
     for (size_t i = 0; i < forms.size(); ++i) canvas.forms.emplace_back(readFillForm(forms[i]).bits);
 }
 
@@ -60,17 +58,12 @@ void loadBlitObject(const Call& call, Canvas& canvas) {
 }
 
 Point readPoint(Value value) {
-    require(value.isPoint());
-    const Fields fields = value.fields();
+    const Fields fields = value.pointFields();
     return {readCoordinate(fields[PointField::X]), readCoordinate(fields[PointField::Y])};
 }
 
-std::span<uint32_t> readWordArray(Value value) {
-    return require(value.isInstanceOf(vm->wordArrayClassRef())) ? value.words() : std::span<uint32_t>{};
-}
-
 Form readFillForm(Value value) {
-    readWordArray(value.fields(FormFieldCount)[FormField::Bits]);
+    value.fields(FormFieldCount)[FormField::Bits].wordArray();
     const Form form = readForm(value);
     require(form.mostSignificantFirst);
     return form;

@@ -37,8 +37,6 @@ void loadBlitObject(const Call& call, Canvas& canvas);
 
 // Float coordinates are truncated.
 Point readPoint(Value value);
-// An instance of the word-array class itself.
-std::span<uint32_t> readWordArray(Value value);
 // A Form such as a bitmap fill can draw from.
 Form readFillForm(Value value);
 

@@ -93,7 +93,7 @@ void primitiveSetDepth() {
 void primitiveSetClipRect() {
     const Call call{1};
     changeSetting(call, [&](Header& header) {
-        const Fields rectangle = call[0].fields(RectangleFieldCount);
+        const Fields rectangle = call[0].fields<RectangleField>();
         const Point origin = readPoint(rectangle[RectangleField::Origin]);
         const Point corner = readPoint(rectangle[RectangleField::Corner]);
         if (!failed()) header.pixelClip = {origin.x, corner.x, origin.y, corner.y};
@@ -167,7 +167,8 @@ void primitiveGetOffset() {
 void primitiveGetClipRect() {
     const Call call{1};
     const std::optional<WorkBuffer> buffer = loadEngineAnyState(call);
-    if (!buffer || !require(call[0].fields().size() >= RectangleFieldCount)) return;
+    call[0].fields<RectangleField>();
+    if (!buffer || failed()) return;
     const ClipBox clip = buffer->header.pixelClip;
     storeBounds(call[0], {clip.left, clip.top, clip.right, clip.bottom});
     call.answer(call[0]);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 
+#include "gorvel/pixel_values.h"
 #include "header.h"
 #include "wrapping.h"
 
@@ -12,9 +13,7 @@ namespace gorvel::b2d {
 // 0 for none, a colour 0xAARRGGBB whose alpha is not 0, or else the index of a fill record.
 using FillValue = uint32_t;
 
-constexpr int AlphaShift = 24;
-
-constexpr bool isColour(FillValue fill) { return fill >> AlphaShift != 0; }
+constexpr bool isColour(FillValue fill) { return alphaOf(fill) != 0; }
 constexpr bool isFillIndex(FillValue fill) { return fill != 0 && !isColour(fill); }
 
 // Edges are told apart by the low byte and fills by the high one.

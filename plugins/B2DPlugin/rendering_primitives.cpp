@@ -149,7 +149,7 @@ void primitiveMergeFillFrom() {
     if (!buffer) return;
     Canvas canvas;
     loadSpanBuffer(call, *buffer, canvas);
-    const std::span<const uint32_t> colours = readWordArray(call[0]);
+    const std::span<const uint32_t> colours = call[0].wordArray();
     const FillRequest& request = buffer->header.exportedFill;
     require(holdsExportedFill(*buffer, readExport(call[1])));
     require(std::ssize(colours) >= int64_t{request.right} - request.left);

@@ -7,10 +7,6 @@
 namespace gorvel::b2d {
 namespace {
 
-constexpr uint32_t FullChannel = 255;
-constexpr int RedShift = 16;
-constexpr int GreenShift = 8;
-
 // Widths are measured with this many fraction bits.
 constexpr int WidthFractionBits = 8;
 
@@ -28,7 +24,7 @@ uint32_t toChannel(float value) {
 
 // Colours are premultiplied, so whatever scales their alpha scales the other channels too.
 uint32_t applyTransform(const ColourTransform& transform, uint32_t colour) {
-    const auto alpha = static_cast<float>(colour >> AlphaShift);
+    const auto alpha = static_cast<float>(alphaOf(colour));
     const float factor = (alpha * transform.alpha.scale + transform.alpha.offset) / alpha;
     const auto channel = [&](ChannelTransform map, int shift) {
         const auto value = static_cast<float>(colour >> shift & FullChannel);
@@ -68,7 +64,7 @@ FillValue transformColour(WorkBuffer& buffer, FillValue fill) {
     const uint32_t colour =
         header.usesColourTransform != 0 ? applyTransform(header.colourTransform, fill) : fill;
     if (!isColour(colour)) return 0;
-    if (colour >> AlphaShift != FullChannel && header.needsFlush != 0) buffer.stop(Reason::NeedsFlush);
+    if (alphaOf(colour) != FullChannel && header.needsFlush != 0) buffer.stop(Reason::NeedsFlush);
     return colour;
 }
 

@@ -1,5 +1,6 @@
 // BMPReadWriterPlugin: turns the rows of a 24-bit BMP picture into 32-bit pixels. The image reads the file.
 #include "gorvel/module.h"
+#include "gorvel/pixel_values.h"
 
 namespace gorvel::bmp {
 namespace {
@@ -8,11 +9,10 @@ constexpr size_t BytesPerPixel = 3;
 
 // The line holds blue, green and red for each pixel. Black gets a trace of blue, to stay opaque at any depth.
 void convertLine(std::span<const uint8_t> line, std::span<uint32_t> pixels) {
-    constexpr uint32_t Opaque = 0xFF000000;
     for (size_t i = 0; i < pixels.size(); ++i) {
         const auto bytes = line.subspan(i * BytesPerPixel, BytesPerPixel);
-        const uint32_t color = bytes[0] | bytes[1] << 8 | bytes[2] << 16;
-        pixels[i] = Opaque | (color != 0 ? color : 1);
+        const uint32_t color = bytes[0] << BlueShift | bytes[1] << GreenShift | bytes[2] << RedShift;
+        pixels[i] = AlphaMask | keptVisible(color, true);
     }
 }
 

@@ -10,8 +10,6 @@
 namespace gorvel::bitblt {
 namespace {
 
-enum class ColorMapField { Shifts, Masks, Table, Count };
-
 // A SmallInteger, or a Float that fits 32 bits once it is truncated.
 int32_t numberIn(Value value) {
     if (value.isSmallInteger()) [[likely]]
@@ -26,8 +24,6 @@ int32_t numberOr(Value value, int32_t whenNil) {
 }
 
 // ---- Forms
-
-Fields formFieldsOf(Value form) { return form.fields(static_cast<size_t>(FormField::Count)); }
 
 // Unlike the destination's, the extent of a source may be given in Floats.
 PixelLayout sourceLayoutOf(const Fields& form) {
@@ -54,8 +50,8 @@ const std::array<T, 4>* componentWordsIn(Value value) {
 }
 
 void loadExplicitColorMap(ColorMap& map, Value value) {
-    constexpr ComponentMoves Identity{{}, {0x00FF0000, 0x0000FF00, 0x000000FF, AlphaMask}};
-    const Fields fields = value.fields(static_cast<size_t>(ColorMapField::Count));
+    constexpr ComponentMoves Identity{{}, {RedMask, GreenMask, BlueMask, AlphaMask}};
+    const Fields fields = value.fields<ColorMapField>();
     const auto* shifts = componentWordsIn<int32_t>(fields[ColorMapField::Shifts]);
     const auto* masks = componentWordsIn<uint32_t>(fields[ColorMapField::Masks]);
     const Value table = fields[ColorMapField::Table];
@@ -84,7 +80,7 @@ std::span<const uint32_t> loadHalftone(Value value) {
         require(!words.empty());
         return words;
     }
-    const Fields form = formFieldsOf(value);
+    const Fields form = value.fields<FormField>();
     const int32_t height = form[FormField::Height].smallInteger();
     const Value bits = form[FormField::Bits];
     return bits.isWords() && require(height >= 1) ? slice(bits.words(), 1, height) : std::span<uint32_t>{};
@@ -95,7 +91,7 @@ std::span<const uint32_t> loadHalftone(Value value) {
 void loadSource(BlitState& state, const Fields& fields, Value destinationBits) {
     Transfer& transfer = state.transfer;
     const Value source = fields[BitBltField::Source];
-    const Fields form = formFieldsOf(source);
+    const Fields form = source.fields<FormField>();
     const Value bits = form[FormField::Bits];
     transfer.source = loadRaster(sourceLayoutOf(form), bits, state.sourceSurface);
     if (source.oop() == state.destinationForm)
@@ -142,7 +138,7 @@ bool loadBlitState(BlitState& state, Value bitBlt, BitBltField fieldCount) {
     if (!require(isUsable(transfer.rule))) return false;
 
     const Value destination = fields[BitBltField::Destination];
-    const Fields form = formFieldsOf(destination);
+    const Fields form = destination.fields<FormField>();
     const Value bits = form[FormField::Bits];
     state.destinationForm = destination.oop();
     transfer.destination = loadRaster(readFormLayout(form), bits, state.destinationSurface);

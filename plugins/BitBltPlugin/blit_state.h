@@ -5,36 +5,12 @@
 #include <optional>
 
 #include "geometry.h"
+#include "gorvel/bitblt_object.h"
 #include "gorvel/call.h"
 #include "transfer.h"
 #include "warp.h"
 
 namespace gorvel::bitblt {
-
-enum class BitBltField {
-    Destination,
-    Source,
-    Halftone,
-    Rule,
-    X,
-    Y,
-    Width,
-    Height,
-    SourceX,
-    SourceY,
-    ClipX,
-    ClipY,
-    ClipWidth,
-    ClipHeight,
-    ColorMap,
-    Count,
-    // A warp has x, y and an unused z for each of its corners as well.
-    TopLeft = Count,
-    BottomLeft = TopLeft + 3,
-    BottomRight = BottomLeft + 3,
-    TopRight = BottomRight + 3,
-    WarpCount = TopRight + 3,
-};
 
 // It points into the heap, and so is good until the next allocation.
 struct BlitState {

@@ -35,9 +35,9 @@ inline Vector swappedHalves(Vector words) {
 }
 
 inline Vector widened(Vector pixels) {
-    return _mm_or_si128(
-        _mm_or_si128(_mm_slli_epi32(masked(pixels, 0x7C00), 9), _mm_slli_epi32(masked(pixels, 0x03E0), 6)),
-        _mm_slli_epi32(masked(pixels, 0x001F), 3));
+    return _mm_or_si128(_mm_or_si128(_mm_slli_epi32(masked(pixels, RedMask16), 9),
+                                     _mm_slli_epi32(masked(pixels, GreenMask16), 6)),
+                        _mm_slli_epi32(masked(pixels, BlueMask16), 3));
 }
 
 // The top five bits of red, green and blue. One multiplication brings red and blue into line with green.
@@ -49,7 +49,7 @@ inline Vector narrowed(Vector colors) {
 // Unlike the function for one colour, this one lets a clear source colour change nothing.
 inline Vector blendedOver(Vector source, Vector destination) {
     const Vector skipped = isClear(source);
-    const Vector transparency = _mm_xor_si128(_mm_srli_epi32(source, 24), inEveryLane(Opaque));
+    const Vector transparency = _mm_xor_si128(_mm_srli_epi32(source, AlphaShift), inEveryLane(Opaque));
     // In 256ths, and all 256 of them where the source is clear.
     const Vector share = _mm_sub_epi32(transparency, skipped);
     const Vector shares = _mm_or_si128(share, _mm_slli_epi32(share, 16));

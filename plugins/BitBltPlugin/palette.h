@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "color.h"
+#include "gorvel/pixel_values.h"
 
 namespace gorvel::bitblt {
 
@@ -16,7 +16,7 @@ constexpr std::array<uint32_t, 256> defaultPalette8() {
 
     // Greys in thirty-seconds: first the eighths that are still missing, then all between them.
     const auto addGrey = [&](uint32_t level) {
-        colors[next++] = AlphaMask | (level * 255 + 16) / 32 * 0x010101;
+        colors[next++] = opaqueGrey((level * FullChannel + 16) / 32);
     };
     for (const uint32_t level : {4, 8, 12, 20, 24, 28}) addGrey(level);
     for (uint32_t level = 1; level < 32; ++level)
@@ -24,10 +24,10 @@ constexpr std::array<uint32_t, 256> defaultPalette8() {
 
     constexpr uint32_t CubeStep = 51;
     const size_t cubeStart = next;
-    for (uint32_t red = 0; red <= 255; red += CubeStep)
-        for (uint32_t blue = 0; blue <= 255; blue += CubeStep)
-            for (uint32_t green = 0; green <= 255; green += CubeStep)
-                colors[next++] = AlphaMask | red << 16 | green << 8 | blue;
+    for (uint32_t red = 0; red <= FullChannel; red += CubeStep)
+        for (uint32_t blue = 0; blue <= FullChannel; blue += CubeStep)
+            for (uint32_t green = 0; green <= FullChannel; green += CubeStep)
+                colors[next++] = opaqueColor(red, green, blue);
     colors[cubeStart] = OpaqueBlack;
     return colors;
 }

@@ -59,7 +59,7 @@ struct Packing {
     static void fetchWidened(const uint32_t* words, int32_t first, const ColorMap&, uint32_t* pixels,
                              int32_t count) {
         unpack(words, first, pixels, count,
-               [](uint32_t pixel) { return keptVisible(widened(pixel), pixel != 0); });
+               [](uint32_t pixel) { return keptVisible(widenedPixel(pixel), pixel != 0); });
     }
 
     static FetchPixels* fetcherFor(const ColorMap& map) {

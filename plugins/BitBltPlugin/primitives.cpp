@@ -63,8 +63,6 @@ void primitiveCopyBits() {
         call.answerReceiver();
 }
 
-Fields elementsOfArray(Value array) { return require(array.isArray()) ? array.fields() : Fields{}; }
-
 // The glyphs lie side by side in the source. The glyph map gives each character's glyph, and the x table the
 // left edge of each glyph and the right edge of the last.
 void primitiveDisplayString() {
@@ -73,8 +71,8 @@ void primitiveDisplayString() {
     const auto string = call[0].bytes<const uint8_t>();
     const int32_t start = call[1].smallInteger(1);
     const int32_t stop = call[2].smallInteger(1, static_cast<int64_t>(string.size()));
-    const Fields glyphMap = elementsOfArray(call[3]);
-    const Fields xTable = elementsOfArray(call[4]);
+    const Fields glyphMap = call[3].arrayElements();
+    const Fields xTable = call[4].arrayElements();
     const int32_t kernDelta = call[5].smallInteger();
     require(glyphMap.size() == CharacterCount);
     if (failed() || !loadBlitState(state, call.receiver()) || !require(!takesAlpha(state.transfer.rule)))

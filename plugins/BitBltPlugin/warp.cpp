@@ -143,7 +143,7 @@ void pickSmoothedPixels(const Picking& picking, uint32_t* pixels, int32_t count)
             for (int32_t j = 0; j < smoothing; ++j, point = point + along) {
                 const uint32_t pixel = sampler.pixelAt(point);
                 if (pixel == 0 && isPainting) continue;
-                sum.add(Depth < 16 ? colors[pixel] : Depth == 16 ? widened(pixel) : pixel);
+                sum.add(Depth < 16 ? colors[pixel] : Depth == 16 ? widenedPixel(pixel) : pixel);
             }
         }
         pixels[x] = sum.count() < fewestSamples ? 0 : sum.average();

@@ -62,7 +62,7 @@ void b3dInterpolateAtPlane(const Plane& plane, const Vertex& from, const Vertex&
     for (const Channel channel : {Blue, Green, Red, Alpha}) {
         const int32_t level =
             truncateToInt32(between(channelOf(from.colour, channel), channelOf(to.colour, channel)));
-        result.colour |= (static_cast<uint32_t>(level) & ChannelMask) << channel;
+        result.colour |= (static_cast<uint32_t>(level) & FullChannel) << channel;
     }
     result.clipFlags = clipFlagsOf(result.raster);
 }

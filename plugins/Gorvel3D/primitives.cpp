@@ -206,7 +206,7 @@ void b3dMapVertexBuffer() {
     const Call call{3};
     const auto [minX, minY, maxX, maxY] = b3dComputeDeviceBounds(b3dStackVertexBuffer(call, 0));
     const std::array limits{minX, minY, maxX, maxY};
-    require(call[2].isArray() && call[2].fields().size() == limits.size());
+    require(call[2].arrayElements().size() == limits.size());
     if (failed()) return;
     const GcSafe bounds{call[2]};
     for (size_t index = 0; index < limits.size(); ++index) bounds.set(index, newFloat(limits[index]));

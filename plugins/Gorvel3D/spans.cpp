@@ -18,12 +18,11 @@
 namespace gorvel::soft3d {
 namespace {
 
-constexpr uint32_t Opaque = ChannelMask << Alpha;
 constexpr int LongestBlockShift = 5;
 
 // The lanes hold bytes, as 16-bit numbers.
 uint32_t opaquePixel(__m128i channels) {
-    return Opaque | static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(channels, channels)));
+    return AlphaMask | static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(channels, channels)));
 }
 
 // An attribute along a span.

@@ -6,7 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "gorvel/bitblt_object.h"
 #include "gorvel/pixel_layout.h"
+#include "gorvel/rectangle.h"
 
 namespace gorvel::soft3d {
 namespace {
@@ -33,22 +35,15 @@ std::span<T> wordsUnlessNil(Value array) {
     return array.isNil() ? std::span<T>{} : array.words<T>();
 }
 
-std::span<uint32_t> wordArrayBody(Value array) {
-    require(array.isInstanceOf(vm->wordArrayClassRef()));
-    return array.words();
-}
-
-Fields elementsOf(Value array) { return require(array.isArray()) ? array.fields() : Fields{}; }
-
 B3DRasterizerState b3dLoadRasterizerState(Value stateObject, Blitter& blitter) {
     require(blitter.isAvailable());
-    const Fields fields = stateObject.fields(static_cast<size_t>(StateField::Count));
+    const Fields fields = stateObject.fields<StateField>();
     B3DRasterizerState state;
     state.workArrays = readWorkArrays(stateObject);
     state.objects = wordsUnlessNil<Address<B3DPrimitiveObject>>(fields[StateField::ObjectTable]);
     state.textures = wordsUnlessNil<B3DPrimitiveTexture>(fields[StateField::TextureRecords]);
     if (const Value buffer = fields[StateField::SpanBuffer]; !buffer.isNil())
-        state.spanBuffer = wordArrayBody(buffer);
+        state.spanBuffer = buffer.wordArray();
     if (const Value bitBlt = fields[StateField::BitBlt]; !failed() && !bitBlt.isNil()) {
         require(blitter.load(bitBlt));
         state.flush = [&blitter](int32_t left, int32_t right, int32_t y) {
@@ -66,12 +61,9 @@ Value fieldOrNil(Value object, FieldIndex auto index) {
 // The arrays that a flush may write into: the destination's bits, and the colour table, in which some rules
 // count pixels. The table is the map itself or a field of it. Another blitter may take any object.
 std::array<Value, 3> arraysWrittenBy(Value bitBlt) {
-    constexpr int DestinationField = 0;
-    constexpr int ColourMapField = 14;
-    constexpr int TableField = 2;
-    const Value map = fieldOrNil(bitBlt, ColourMapField);
-    return {fieldOrNil(fieldOrNil(bitBlt, DestinationField), FormField::Bits), map,
-            fieldOrNil(map, TableField)};
+    const Value map = fieldOrNil(bitBlt, BitBltField::ColorMap);
+    return {fieldOrNil(fieldOrNil(bitBlt, BitBltField::Destination), FormField::Bits), map,
+            fieldOrNil(map, ColorMapField::Table)};
 }
 
 // The run trusts what it has written into its arrays, so none of them may serve two purposes, or take pixels.
@@ -87,10 +79,10 @@ bool usesEachArrayOnce(const Fields& state, const Fields& objects) {
 }
 
 void b3dLoadTexture(Value form, B3DPrimitiveTexture& record) {
-    const Fields fields = form.fields(static_cast<size_t>(TextureField::Count));
+    const Fields fields = form.fields<TextureField>();
     const int32_t width = fields[FormField::Width].smallInteger(1);
     const int32_t height = fields[FormField::Height].smallInteger(1);
-    const auto texels = wordArrayBody(fields[FormField::Bits]);
+    const auto texels = fields[FormField::Bits].wordArray();
     require(fields[FormField::Depth].smallInteger() == TextureDepth);
     require(std::cmp_equal(texels.size(), int64_t{width} * height));
     fields[TextureField::FirstFlag].boolean();
@@ -126,11 +118,11 @@ std::span<uint32_t> addressableWords(Value array) {
 }
 
 Viewport b3dLoadViewport(Value viewport) {
-    const auto corner = [corners = viewport.fields(2)](int index, PointField axis) {
-        return require(corners[index].isPoint()) ? corners[index].fields()[axis].smallInteger() : 0;
-    };
-    return {corner(0, PointField::X), corner(0, PointField::Y), corner(1, PointField::X),
-            corner(1, PointField::Y)};
+    const Fields corners = viewport.fields<RectangleField>();
+    const Fields origin = corners[RectangleField::Origin].pointFields();
+    const Fields corner = corners[RectangleField::Corner].pointFields();
+    return {origin[PointField::X].smallInteger(), origin[PointField::Y].smallInteger(),
+            corner[PointField::X].smallInteger(), corner[PointField::Y].smallInteger()};
 }
 
 WorkArrays readWorkArrays(Value stateObject) {
@@ -142,9 +134,9 @@ WorkArrays readWorkArrays(Value stateObject) {
 
 B3DRasterizerState loadRun(Value stateObject, Value objects, Value textures, Blitter& blitter) {
     B3DRasterizerState state = b3dLoadRasterizerState(stateObject, blitter);
-    if (failed() || !require(usesEachArrayOnce(stateObject.fields(), elementsOf(objects)))) return {};
-    b3dLoadTextures(state, elementsOf(textures));
-    b3dLoadObjects(state, elementsOf(objects));
+    if (failed() || !require(usesEachArrayOnce(stateObject.fields(), objects.arrayElements()))) return {};
+    b3dLoadTextures(state, textures.arrayElements());
+    b3dLoadObjects(state, objects.arrayElements());
     return state;
 }
 

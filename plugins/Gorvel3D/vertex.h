@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "gorvel/b3d_records.h"
+#include "gorvel/pixel_values.h"
 
 namespace gorvel::soft3d {
 
@@ -29,12 +30,10 @@ constexpr double dot(Vector a, Vector b) { return a.x * b.x + a.y * b.y + a.z * 
 constexpr double reciprocalOrZero(double value) { return value == 0 ? 0 : 1 / value; }
 
 // A channel of a colour word is named by its lowest bit.
-enum Channel { Blue = 0, Green = 8, Red = 16, Alpha = 24 };
-
-constexpr uint32_t ChannelMask = 0xFF;
+enum Channel { Blue = BlueShift, Green = GreenShift, Red = RedShift, Alpha = AlphaShift };
 
 constexpr int32_t channelOf(uint32_t colour, Channel channel) {
-    return static_cast<int32_t>(colour >> channel & ChannelMask);
+    return static_cast<int32_t>(colour >> channel & FullChannel);
 }
 
 // Window positions, texel positions and the colours along a span are in fixed point.

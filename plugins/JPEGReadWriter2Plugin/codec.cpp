@@ -10,6 +10,8 @@
 // The numbers of its messages depend on its version.
 #include <jerror.h>
 
+#include "gorvel/pixel_values.h"
+
 namespace gorvel::jpeg {
 namespace {
 
@@ -106,8 +108,7 @@ void readScanline(jpeg_decompress_struct& codec, void* row) {
 void readColors(jpeg_decompress_struct& codec, std::span<uint8_t> samples, std::span<uint32_t> colors) {
     if (codec.out_color_space == FormColors) return readScanline(codec, colors.data());
     readScanline(codec, samples.data());
-    for (size_t x = 0; x < colors.size(); ++x)
-        colors[x] = 0xFF000000 | samples[x * codec.output_components] * 0x010101;
+    for (size_t x = 0; x < colors.size(); ++x) colors[x] = opaqueGrey(samples[x * codec.output_components]);
 }
 
 void readPicture(jpeg_decompress_struct& codec, const Form& form, Dithering dithering) {

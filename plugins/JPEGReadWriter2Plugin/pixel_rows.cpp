@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "gorvel/pixel_values.h"
+
 namespace gorvel::jpeg {
 namespace {
 
@@ -11,17 +13,13 @@ using Thresholds = std::array<uint32_t, 4>;
 constexpr std::array<Thresholds, 4> DitherPattern{
     {{12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}, {0, 8, 2, 10}}};
 
-uint32_t truncated(uint32_t color) {
-    return (color >> 9 & 0x7C00) | (color >> 6 & 0x03E0) | (color >> 3 & 0x001F);
-}
-
 // Each component is scaled by 31 / 256, and rounded up if the sixteenths left over exceed the threshold.
 uint32_t dithered(uint32_t color, uint32_t threshold) {
     const auto component = [=](int shift) {
-        const uint32_t sixteenths = (color >> shift & 0xFF) * 31 >> 4;
+        const uint32_t sixteenths = (color >> shift & FullChannel) * 31 >> 4;
         return (sixteenths + 15 - threshold) >> 4;
     };
-    return component(16) << 10 | component(8) << 5 | component(0);
+    return component(RedShift) << 10 | component(GreenShift) << 5 | component(BlueShift);
 }
 
 void packPairs(size_t width, std::span<uint32_t> pairs, auto pixelAt) {
@@ -35,7 +33,7 @@ void packPairs(size_t width, std::span<uint32_t> pairs, auto pixelAt) {
 void narrowRow(std::span<const uint32_t> colors, std::span<uint32_t> pairs, Dithering dithering,
                int32_t row) {
     if (dithering == Dithering::Off)
-        return packPairs(colors.size(), pairs, [=](size_t x) { return truncated(colors[x]); });
+        return packPairs(colors.size(), pairs, [=](size_t x) { return narrowedPixel(colors[x]); });
     const Thresholds thresholds = DitherPattern[row % DitherPattern.size()];
     packPairs(colors.size(), pairs,
               [=](size_t x) { return dithered(colors[x], thresholds[x % thresholds.size()]); });
@@ -44,7 +42,7 @@ void narrowRow(std::span<const uint32_t> colors, std::span<uint32_t> pairs, Dith
 void widenRow(std::span<const uint32_t> pairs, std::span<uint32_t> colors) {
     for (size_t x = 0; x < colors.size(); ++x) {
         const uint32_t pixel = x % 2 == 0 ? pairs[x / 2] >> 16 : pairs[x / 2];
-        colors[x] = (pixel & 0x7C00) << 9 | (pixel & 0x03E0) << 6 | (pixel & 0x001F) << 3;
+        colors[x] = widenedPixel(pixel);
     }
 }
 

@@ -40,12 +40,6 @@ struct ErrorRecord {
 static_assert(offsetof(DecompressionRecord, extent) == 28 && sizeof(DecompressionRecord) == 464);
 static_assert(offsetof(ErrorRecord, warningCount) == 108 && sizeof(ErrorRecord) == 196);
 
-// The object may be longer than the record. Null on failure.
-template <class Record>
-Record* recordIn(Value value) {
-    return slice(value.bytes<Record>(), 1, 1).data();
-}
-
 void mirror(const Diagnosis& diagnosis, ErrorRecord& record) {
     record.messageCode = diagnosis.messageCode;
     record.parameters = diagnosis.parameters;
@@ -54,7 +48,7 @@ void mirror(const Diagnosis& diagnosis, ErrorRecord& record) {
 
 Fields fieldsOfForm(Value form) {
     require(form.isKindOf("Form"));
-    return form.fields(static_cast<size_t>(FormField::Count));
+    return form.fields<FormField>();
 }
 
 template <class Record>
@@ -67,16 +61,16 @@ void primJPEGPluginIsPresent() { Call{0}.answerBoolean(true); }
 template <uint32_t Extent::*Side>
 void primitiveSide() {
     const Call call{1};
-    const auto* record = recordIn<const DecompressionRecord>(call[0]);
+    const auto* record = firstOf(call[0].bytes<const DecompressionRecord>());
     if (failed()) return;
     call.answerInteger(record->extent.*Side);
 }
 
 void primJPEGReadHeaderfromByteArrayerrorMgr() {
     const Call call{3};
-    auto* record = recordIn<DecompressionRecord>(call[0]);
+    auto* record = firstOf(call[0].bytes<DecompressionRecord>());
     const auto data = call[1].bytes<const uint8_t>();
-    auto* errors = recordIn<ErrorRecord>(call[2]);
+    auto* errors = firstOf(call[2].bytes<ErrorRecord>());
     if (failed()) return;
     if (data.empty()) return call.answerReceiver();
 
@@ -99,10 +93,10 @@ Form formForPicture(Value form, Extent extent) {
 
 void primJPEGReadImagefromByteArrayonFormdoDitheringerrorMgr() {
     const Call call{5};
-    const auto* record = recordIn<const DecompressionRecord>(call[0]);
+    const auto* record = firstOf(call[0].bytes<const DecompressionRecord>());
     const auto data = call[1].bytes<const uint8_t>();
     const Dithering dithering = call[3].boolean() ? Dithering::On : Dithering::Off;
-    auto* errors = recordIn<ErrorRecord>(call[4]);
+    auto* errors = firstOf(call[4].bytes<ErrorRecord>());
     if (failed()) return;
     require(record->mark == DecompressionRecord::ValidMark && !data.empty() &&
             data.size() == record->dataSize);
@@ -116,12 +110,12 @@ void primJPEGReadImagefromByteArrayonFormdoDitheringerrorMgr() {
 
 void primJPEGWriteImageonByteArrayformqualityprogressiveJPEGerrorMgr() {
     const Call call{6};
-    recordIn<const CompressionRecord>(call[0]);
+    firstOf(call[0].bytes<const CompressionRecord>());
     const auto data = call[1].bytes();
     const Fields fields = fieldsOfForm(call[2]);
     const Form form = readForm(readFormLayout(fields), fields[FormField::Bits]);
     const Encoding encoding{call[3].smallInteger(), call[4].boolean()};
-    auto* errors = recordIn<ErrorRecord>(call[5]);
+    auto* errors = firstOf(call[5].bytes<ErrorRecord>());
     require(form.mostSignificantFirst && form.depth >= 16);
     if (failed()) return;
     if (data.empty()) return call.answerInteger(0);

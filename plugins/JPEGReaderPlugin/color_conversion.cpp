@@ -3,11 +3,10 @@
 #include <algorithm>
 
 #include "gorvel/numeric.h"
+#include "gorvel/pixel_values.h"
 
 namespace gorvel::jpegreader {
 namespace {
-
-constexpr uint32_t Opaque = 0xFF000000;
 
 // Walks over an MCU's pixels, row by row, and answers a component's sample for each.
 class SampleCursor {
@@ -60,7 +59,7 @@ uint32_t colorOf(int32_t luma, int32_t blueChroma, int32_t redChroma, Diffusion&
     const uint32_t green =
         channel(Diffusion::Green, -chromaTerm(blueChroma, BlueInGreen) - chromaTerm(redChroma, RedInGreen));
     const uint32_t blue = channel(Diffusion::Blue, chromaTerm(blueChroma, BlueInBlue));
-    return Opaque + (red << 16) + (green << 8) + blue;
+    return AlphaMask + (red << RedShift) + (green << GreenShift) + blue;
 }
 
 }  // namespace
@@ -86,7 +85,7 @@ bool convertGreyMcu(const JPEGReaderComponent& component, Diffusion& diffusion, 
         if (sample == nullptr) return false;
         const int32_t value =
             std::min(wrappingAdd(*sample, diffusion.residuals[Diffusion::Green]), MaxSample);
-        pixel = Opaque + dropResidual(value, diffusion, Diffusion::Green) * EveryChannel;
+        pixel = AlphaMask + dropResidual(value, diffusion, Diffusion::Green) * EveryChannel;
     }
     return true;
 }

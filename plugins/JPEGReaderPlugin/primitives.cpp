@@ -79,7 +79,7 @@ void primitiveDecodeMCU() {
     const int32_t previousDc = component[ComponentField::PreviousDc].smallInteger();
     const HuffmanTable dcTable = readTable(call[2]);
     const HuffmanTable acTable = readTable(call[3]);
-    const Fields streamFields = call[4].fields(static_cast<size_t>(StreamField::Count));
+    const Fields streamFields = call[4].fields<StreamField>();
     BitStream stream = readStream(streamFields);
 
     Block coefficients{};

@@ -20,8 +20,7 @@ Matrix readMatrix(Value value) {
 }
 
 Point readPoint(Value value) {
-    require(value.isPoint());
-    const Fields fields = value.fields();
+    const Fields fields = value.pointFields();
     return {fields[PointField::X].number(), fields[PointField::Y].number()};
 }
 
@@ -69,7 +68,8 @@ void primitiveMapRectInto() {
     const Call call{2};
     const Fields source = call[0].fields();
     require(call[1].isInstanceOf(vm->classOfObject(call[0].oop())));
-    require(source.size() == RectangleFieldCount && call[1].fields().size() == RectangleFieldCount);
+    require(source.size() == static_cast<size_t>(RectangleField::Count) &&
+            call[1].fields().size() == source.size());
     const Bounds box =
         boundsOfMapped(Map, readMatrix(call.receiver()), readPoint(source[RectangleField::Origin]),
                        readPoint(source[RectangleField::Corner]));

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "gorvel/numeric.h"
+#include "gorvel/pixel_values.h"
 
 namespace gorvel::stargorvel {
 namespace {
@@ -20,12 +21,11 @@ void slideWindow(size_t count, size_t reach, auto change, auto visit) {
 }
 
 uint32_t colorOfCell(uint32_t cell, const PatchStyle& style) {
-    constexpr uint32_t Brightest = 255;
-    const uint32_t level = std::min(shiftBits(cell, style.shift), Brightest);
-    const auto channel = [&](ColorFlag flag, uint32_t unit) {
-        return (style.colorFlags & flag) != 0 ? unit : 0;
+    const uint32_t level = std::min(shiftBits(cell, style.shift), FullChannel);
+    const auto channel = [&](ColorFlag flag, int shift) {
+        return (style.colorFlags & flag) != 0 ? 1U << shift : 0;
     };
-    const uint32_t channels = channel(Red, 0x010000) | channel(Green, 0x000100) | channel(Blue, 0x000001);
+    const uint32_t channels = channel(Red, RedShift) | channel(Green, GreenShift) | channel(Blue, BlueShift);
     // The pixel value 0 would be transparent.
     return level != 0 ? level * channels : 1;
 }

@@ -3,9 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "jpeg_calls.h"
-#include "tests/support/report/report.h"
 #include "tests/support/utilities/pictures.h"
-#include "tests/support/wine/installation.h"
+#include "tests/support/wine/run_image.h"
 
 namespace gorvel::test {
 namespace {
@@ -23,12 +22,7 @@ TEST(JpegInTheProgram, SurvivesAnErrorAndDecodesAsDjpegDoes) {
         named(JpegModule, ReadImage, nil, record, data, form, false, errors).orStop();
         report(form.field(0));
     });
-    const Installation gorvel;
-    gorvel.add("Report.dll");
-    image.save(gorvel / "test.image");
-    const Outcome outcome = gorvel.run({.arguments = {"-headless", "test.image"}});
-    EXPECT_EQ(parseProgramOutput(outcome.status, outcome.output).report,
-              (Literals{true, fromPnm(runTool({"djpeg", "-pnm"}, data)).pixels}));
+    EXPECT_EQ(runOnWindows(image).report, (Literals{true, fromPnm(runTool({"djpeg", "-pnm"}, data)).pixels}));
 }
 
 }  // namespace

@@ -2,8 +2,7 @@
 
 #include "colour_model.h"
 #include "films.h"
-#include "tests/support/report/report.h"
-#include "tests/support/wine/installation.h"
+#include "tests/support/wine/run_image.h"
 #include "tests/support/wine/testbed.h"
 
 namespace gorvel::test {
@@ -35,11 +34,7 @@ TEST(MpegOnWindows, AFilmIsPositionedDecodedAndListed) {
         report(samples);
         report(text);
     });
-    const Installation gorvel;
-    gorvel.add("Report.dll");
-    image.save(gorvel / "test.image");
-    const Outcome outcome = gorvel.run({.arguments = {"-headless", "test.image"}});
-    const ProgramResult result = parseProgramOutput(outcome.status, outcome.output);
+    const ProgramResult result = runOnWindows(image);
     ASSERT_EQ(result.report.size(), 4U) << result.output;
 
     EXPECT_EQ(result.report[0], 30.0);
