@@ -16,12 +16,15 @@ uint32_t ioTickCount() { return GetTickCount(); }
 uint32_t secondsSince1901(const SYSTEMTIME& time) {
     static constexpr std::array DaysBeforeMonth{0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
     constexpr int February = 2;
+    constexpr int FirstYear = 1901;
+    constexpr int DaysPerYear = 365;
 
     // Every fourth year is a leap year for longer than 32 bits of seconds last.
-    const int64_t years = time.wYear - 1901;
+    const int64_t years = time.wYear - FirstYear;
     const int month = std::clamp<int>(time.wMonth, 1, DaysBeforeMonth.size());
     const bool isPastLeapDay = month > February && years % 4 == 3;
-    const int64_t days = 365 * years + years / 4 + isPastLeapDay + DaysBeforeMonth[month - 1] + time.wDay - 1;
+    const int64_t days =
+        DaysPerYear * years + years / 4 + isPastLeapDay + DaysBeforeMonth[month - 1] + time.wDay - 1;
     return static_cast<uint32_t>(((days * 24 + time.wHour) * 60 + time.wMinute) * 60 + time.wSecond);
 }
 

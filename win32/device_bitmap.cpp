@@ -25,11 +25,11 @@ constexpr std::array<RGBQUAD, PaletteSize> makePalette() {
     std::array<RGBQUAD, PaletteSize> palette{};
     auto entry = palette.begin();
     for (const uint32_t rgb : Named) *entry++ = colour(rgb);
-    for (const uint32_t grey : Greys) *entry++ = colour(grey * 0x010101);
+    for (const uint32_t grey : Greys) *entry++ = colour(rgbOf(grey, grey, grey));
     // In the cube, green runs fastest.
     for (const uint32_t red : CubeLevels)
         for (const uint32_t blue : CubeLevels)
-            for (const uint32_t green : CubeLevels) *entry++ = colour(red << 16 | green << 8 | blue);
+            for (const uint32_t green : CubeLevels) *entry++ = colour(rgbOf(red, green, blue));
     return palette;
 }
 

@@ -48,8 +48,9 @@ DeviceContext openPrinter(bool landscape) {
 
 // In the thousandths of an inch of MM_HIENGLISH. Nothing if the resolution makes no sense.
 std::optional<int32_t> lengthOnPaper(int32_t pixels, double pixelsPerInch) {
+    constexpr double UnitsPerInch = 1000;
     if (!(pixelsPerInch > 0)) return std::nullopt;
-    const int32_t length = truncateToInt32(pixels * 1000.0 / pixelsPerInch);
+    const int32_t length = truncateToInt32(pixels * UnitsPerInch / pixelsPerInch);
     if (length < 0) return std::nullopt;
     return length;
 }

@@ -40,8 +40,9 @@ void signalSemaphoreFromThread(int32_t index) {
 }
 
 void ioWaitForInput(int32_t microseconds) {
+    constexpr int32_t MicrosecondsPerMillisecond = 1000;
     HANDLE event = wakeUpEvent.get();
-    const auto milliseconds = static_cast<DWORD>(std::max(microseconds, 0) / 1000);
+    const auto milliseconds = static_cast<DWORD>(std::max(microseconds, 0) / MicrosecondsPerMillisecond);
     // The event is cleared only after it has ended a wait, so a signal just before the wait is not slept on.
     if (MsgWaitForMultipleObjects(1, &event, FALSE, milliseconds, QS_ALLINPUT) == WAIT_OBJECT_0) {
         wakeUpEvent.clear();

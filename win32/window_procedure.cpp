@@ -41,7 +41,8 @@ void offerToQuit() {
 }
 
 Answer onCommand(WPARAM wParam) {
-    const UINT command = wParam & 0xFFF0;
+    constexpr UINT CommandBits = 0xFFF0;  // the system uses the other four
+    const UINT command = wParam & CommandBits;
     if (const MenuItem item{command}; item >= MenuItem::First && item <= MenuItem::Last) {
         handlePreferenceCommand(item);
         return Handled;

@@ -5,8 +5,7 @@
 
 #include "bench/harness/suite.h"
 #include "bench/interpreter/programs.h"
-#include "tests/support/report/report.h"
-#include "tests/support/wine/installation.h"
+#include "tests/support/wine/run_image.h"
 
 namespace gorvel::bench {
 namespace {
@@ -29,11 +28,7 @@ double runOnGorvel(const Program& program) {
         report(milliseconds() - start);
         report(result);
     });
-    const Installation gorvel;
-    gorvel.add("Report.dll");
-    image.save(gorvel / "bench.image");
-    const Outcome outcome = gorvel.run({.arguments = {"-headless", "bench.image"}});
-    const Literals reported = parseProgramOutput(outcome.status, outcome.output).report;
+    const Literals reported = runOnWindows(image).report;
     checkResult(program, reported.at(1).integer());
     return static_cast<double>(reported.at(0).integer()) / 1000;
 }

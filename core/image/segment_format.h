@@ -16,14 +16,19 @@ constexpr uint32_t OutPointerBit = 1U << 31;
 // The base header and the version word.
 constexpr uint32_t SegmentPrefixSize = 2 * WordSize;
 
-constexpr bool hasSegmentVersion(uint32_t versionWord) { return isImageFormatVersion(versionWord & 0xFFFF); }
+constexpr uint32_t VersionBits = 0x0000FFFF;
+constexpr uint32_t ByteOrderBits = 0xFF000000;
+
+constexpr bool hasSegmentVersion(uint32_t versionWord) {
+    return isImageFormatVersion(versionWord & VersionBits);
+}
 
 // The top byte tells the byte order: it is one of a well-known selector's characters, and which one depends
 // on the machine.
 inline uint32_t imageFormatWord() {
     const Oop selector = wellKnown(WellKnown::NotUnderstoodSelector);
     const bool hasText = !isSmallInteger(selector) && pointerSlotCount(selector) > 0;
-    return ImageFormatVersion | (hasText ? fieldOf(selector, 0) & 0xFF000000 : 0);
+    return ImageFormatVersion | (hasText ? fieldOf(selector, 0) & ByteOrderBits : 0);
 }
 
 inline bool isPointerArray(Oop oop) { return !isSmallInteger(oop) && formatOf(oop) == Format::Indexed; }

@@ -27,7 +27,9 @@ struct SignalMutex {
 };
 
 struct SignalBuffer {
-    std::array<int32_t, 500> indices{};
+    static constexpr size_t Capacity = 500;
+
+    std::array<int32_t, Capacity> indices{};
     std::atomic<uint32_t> count{0};  // the service peeks at it without the mutex
 };
 

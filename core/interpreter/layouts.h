@@ -41,12 +41,17 @@ public:
     explicit MethodHeaderWord(const Oop* fields) : word_(fields[static_cast<size_t>(MethodField::Header)]) {}
 
     // The stack room that an activation needs above its arguments, its frame link included.
-    uint32_t frameBytes() const { return word_ & 0x3FC; }
-    uint32_t argumentCount() const { return word_ >> 10 & 0xF; }
-    uint32_t rawPrimitiveIndex() const { return word_ >> 21; }
+    uint32_t frameBytes() const { return word_ & FrameBytesMask; }
+    uint32_t argumentCount() const { return word_ >> ArgumentCountShift & ArgumentCountMask; }
+    uint32_t rawPrimitiveIndex() const { return word_ >> PrimitiveIndexShift; }
     uint32_t primitiveIndex() const { return rawPrimitiveIndex() < PrimitiveCount ? rawPrimitiveIndex() : 0; }
 
 private:
+    static constexpr uint32_t FrameBytesMask = 0x3FC;
+    static constexpr int ArgumentCountShift = 10;
+    static constexpr uint32_t ArgumentCountMask = 0xF;
+    static constexpr int PrimitiveIndexShift = 21;
+
     uint32_t word_;
 };
 

@@ -56,7 +56,9 @@ inline Address takeChunk(uint32_t bytes) {
 
 // The next identity hash, in its place in a header.
 inline uint32_t nextHashBits() {
-    heap.lastHash = (heap.lastHash * 27181 + 13849) & 0xFFFF;
+    constexpr uint32_t Multiplier = 27181;
+    constexpr uint32_t Increment = 13849;
+    heap.lastHash = (heap.lastHash * Multiplier + Increment) & UINT16_MAX;
     return heap.lastHash << HashShift & HashBits;
 }
 

@@ -23,8 +23,9 @@ constexpr uint32_t BlueMask16 = 0x001F;
 
 constexpr uint32_t alphaOf(uint32_t color) { return color >> AlphaShift; }
 
-constexpr uint32_t opaqueColor(uint32_t red, uint32_t green, uint32_t blue) {
-    return AlphaMask | red << RedShift | green << GreenShift | blue << BlueShift;
+// Alpha is left 0.
+constexpr uint32_t rgbOf(uint32_t red, uint32_t green, uint32_t blue) {
+    return red << RedShift | green << GreenShift | blue << BlueShift;
 }
 
 constexpr uint32_t opaqueGrey(uint32_t level) { return AlphaMask | level * 0x010101; }

@@ -140,8 +140,9 @@ void supplyAlpha(Samples samples) {
 // Each five bits are followed by their own top three, so that 31 becomes 255.
 void widenFifteenBits(Samples samples) {
     updatePixels(samples, [](auto& pixels, int32_t) {
+        constexpr uint32_t LowThreeBits = 0x070707;
         const auto high = widenedPixel(pixels);
-        pixels = pixels != 0 ? AlphaMask | high | (high >> 5 & 0x070707) : pixels;
+        pixels = pixels != 0 ? AlphaMask | high | (high >> 5 & LowThreeBits) : pixels;
     });
 }
 

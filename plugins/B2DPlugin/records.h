@@ -30,6 +30,7 @@ enum class Kind : uint16_t {
     Bitmap = 0x400,
     OtherBitmap = 0x500,  // drawn alike; no primitive makes one
 };
+constexpr uint16_t FillKindBits = 0xFF00;
 
 struct Record {
     Kind kind;
@@ -38,7 +39,7 @@ struct Record {
     int32_t imageIndex;  // the image's name for an external edge or fill, or a bitmap's place among the forms
     uint32_t reserved;
 
-    Kind fillKind() const { return static_cast<Kind>(static_cast<uint16_t>(kind) & 0xFF00); }
+    Kind fillKind() const { return static_cast<Kind>(static_cast<uint16_t>(kind) & FillKindBits); }
     bool isFill() const { return fillKind() != Kind::None; }
     bool isEdge() const { return !isFill() && kind != Kind::None; }
     bool isWide() const { return kind == Kind::WideLine || kind == Kind::WideBezier; }

@@ -11,7 +11,7 @@ constexpr size_t BytesPerPixel = 3;
 void convertLine(std::span<const uint8_t> line, std::span<uint32_t> pixels) {
     for (size_t i = 0; i < pixels.size(); ++i) {
         const auto bytes = line.subspan(i * BytesPerPixel, BytesPerPixel);
-        const uint32_t color = bytes[0] << BlueShift | bytes[1] << GreenShift | bytes[2] << RedShift;
+        const uint32_t color = rgbOf(bytes[2], bytes[1], bytes[0]);
         pixels[i] = AlphaMask | keptVisible(color, true);
     }
 }

@@ -27,7 +27,7 @@ constexpr std::array<uint32_t, 256> defaultPalette8() {
     for (uint32_t red = 0; red <= FullChannel; red += CubeStep)
         for (uint32_t blue = 0; blue <= FullChannel; blue += CubeStep)
             for (uint32_t green = 0; green <= FullChannel; green += CubeStep)
-                colors[next++] = opaqueColor(red, green, blue);
+                colors[next++] = AlphaMask | rgbOf(red, green, blue);
     colors[cubeStart] = OpaqueBlack;
     return colors;
 }

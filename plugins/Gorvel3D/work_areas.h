@@ -123,9 +123,13 @@ struct Allocator {
     }
 };
 
-using B3DFaceAllocator = Allocator<Face, 0x46443341>;
-using B3DEdgeAllocator = Allocator<Edge, 0x45443341>;
-using B3DAttrAllocator = Allocator<Attribute, 0x41443341>;
+constexpr uint32_t FaceAllocatorMagic = 0x46443341;
+constexpr uint32_t EdgeAllocatorMagic = 0x45443341;
+constexpr uint32_t AttributeAllocatorMagic = 0x41443341;
+
+using B3DFaceAllocator = Allocator<Face, FaceAllocatorMagic>;
+using B3DEdgeAllocator = Allocator<Edge, EdgeAllocatorMagic>;
+using B3DAttrAllocator = Allocator<Attribute, AttributeAllocatorMagic>;
 
 // The edges that cross the current line, sorted by x. Their addresses follow this header.
 struct B3DActiveEdgeTable {

@@ -129,8 +129,10 @@ void readPicture(jpeg_decompress_struct& codec, const Form& form, Dithering dith
 // The library takes a full buffer for one that is too small. Going through a buffer of our own, data that
 // fits the destination to the last byte is no error.
 struct JPEGByteDestManager : jpeg_destination_mgr {
+    static constexpr size_t StagingSize = 4096;
+
     std::span<uint8_t> room;
-    std::array<uint8_t, 4096> staging;
+    std::array<uint8_t, StagingSize> staging;
 };
 
 JPEGByteDestManager& destinationOf(j_compress_ptr codec) {

@@ -43,15 +43,17 @@ std::optional<int32_t> jpegReaderGetBits(BitStream& stream, int32_t count) {
 // Every further level takes at least one bit, so even a table with a cycle comes to an end.
 std::optional<int32_t> jpegReaderDecodeHuffman(BitStream& stream, HuffmanTable table) {
     constexpr uint32_t LinkBits = 0x3F000000;
+    constexpr int LevelBitsShift = 24;
+    constexpr uint32_t StartBits = 0xFFFF;
     uint32_t link = table.front();
     size_t start = 1;
     for (;;) {
-        const auto levelBits = static_cast<int32_t>(link >> 24);
+        const auto levelBits = static_cast<int32_t>(link >> LevelBitsShift);
         const auto bits = levelBits <= LongestCode ? jpegReaderGetBits(stream, levelBits) : std::nullopt;
         if (!bits || start + *bits >= table.size()) return std::nullopt;
         link = table[start + *bits];
         if ((link & LinkBits) == 0) return link <= INT32_MAX ? std::optional<int32_t>{link} : std::nullopt;
-        start = size_t{link & 0xFFFF} - 1;
+        start = size_t{link & StartBits} - 1;
     }
 }
 

@@ -63,8 +63,8 @@ void primitiveSynthesizeFrameIntoStartingAt() {
     const Call call{3};
     const Fields fields = call.receiver().fields();
     require(fields.size() == static_cast<size_t>(FieldCount));
-    const auto resonators = slice(fields[ResonatorArray].words<Resonators>(), 1, 1);
-    const auto frame = slice(call[0].words<const Frame>(), 1, 1);
+    auto* resonators = firstOf(fields[ResonatorArray].words<Resonators>());
+    const auto* frame = firstOf(call[0].words<const Frame>());
     const auto samples =
         slice(call[1].words<Sample>(), call[2].smallInteger(), fields[SamplesPerFrame].smallInteger());
     KlattState state{};
@@ -73,9 +73,9 @@ void primitiveSynthesizeFrameIntoStartingAt() {
     state.sampleRate = fields[SampleRate].smallInteger(1);
     if (failed()) return;
 
-    state.resonators = resonators.front();
-    klattSynthesizeFrame(state, frame.front(), samples);
-    resonators.front() = state.resonators;
+    state.resonators = *resonators;
+    klattSynthesizeFrame(state, *frame, samples);
+    *resonators = state.resonators;
 
     const GcSafe receiver{call.receiver()};
     forEachRunningField(state,

@@ -35,8 +35,7 @@ void primitiveTransfer() {
     const int32_t port = call[0].smallInteger();
     const auto bytes = slice(call[1].bytes(), call[2].smallInteger(), call[3].smallInteger());
     if (failed()) return;
-    const std::optional<size_t> count = Transfer(port, bytes);
-    if (require(count.has_value())) call.answerInteger(*count);
+    call.answerCount(Transfer(port, bytes));
 }
 
 // Every port is closed before the module starts and after it has stopped.

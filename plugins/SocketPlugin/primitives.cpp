@@ -173,8 +173,7 @@ void primitiveTransfer() {
     SocketRecord* const record = socketOf(call[0]);
     const auto [bytes, elementSize] = bufferRange(call[1], call[2].smallInteger(), call[3].smallInteger());
     if (failed()) return;
-    const std::optional<size_t> count = Transfer(*record, bytes, elementSize);
-    if (require(count.has_value())) call.answerInteger(*count);
+    call.answerCount(Transfer(*record, bytes, elementSize));
 }
 
 // ---- Options
