@@ -13,7 +13,7 @@
 namespace gorvel::host {
 namespace {
 
-constexpr RGBQUAD colour(uint32_t rgb) { return std::bit_cast<RGBQUAD>(rgb); }
+constexpr RGBQUAD color(uint32_t rgb) { return std::bit_cast<RGBQUAD>(rgb); }
 
 constexpr std::array<RGBQUAD, PaletteSize> makePalette() {
     constexpr uint32_t Named[] = {0xFFFFFF, 0x000000, 0xFFFFFF, 0x808080, 0xFF0000,
@@ -24,12 +24,12 @@ constexpr std::array<RGBQUAD, PaletteSize> makePalette() {
 
     std::array<RGBQUAD, PaletteSize> palette{};
     auto entry = palette.begin();
-    for (const uint32_t rgb : Named) *entry++ = colour(rgb);
-    for (const uint32_t grey : Greys) *entry++ = colour(rgbOf(grey, grey, grey));
+    for (const uint32_t rgb : Named) *entry++ = color(rgb);
+    for (const uint32_t grey : Greys) *entry++ = color(rgbOf(grey, grey, grey));
     // In the cube, green runs fastest.
     for (const uint32_t red : CubeLevels)
         for (const uint32_t blue : CubeLevels)
-            for (const uint32_t green : CubeLevels) *entry++ = colour(rgbOf(red, green, blue));
+            for (const uint32_t green : CubeLevels) *entry++ = color(rgbOf(red, green, blue));
     return palette;
 }
 
@@ -51,7 +51,7 @@ void swapWords(std::span<uint32_t> words) {
 
 }  // namespace
 
-const std::array<RGBQUAD, PaletteSize>& paletteColours() { return Palette; }
+const std::array<RGBQUAD, PaletteSize>& paletteColors() { return Palette; }
 
 std::optional<BitmapHeader> bitmapHeader(int32_t width, int32_t height, int32_t depth) {
     BitmapHeader result{};
@@ -64,9 +64,9 @@ std::optional<BitmapHeader> bitmapHeader(int32_t width, int32_t height, int32_t 
     switch (depth) {
     case 1:
     case 4:
-    case 8: result.colours = Palette; return result;
-    case 16: result.colours = {colour(RedMask16), colour(GreenMask16), colour(BlueMask16)}; return result;
-    case 32: result.colours = {colour(RedMask), colour(GreenMask), colour(BlueMask)}; return result;
+    case 8: result.colors = Palette; return result;
+    case 16: result.colors = {color(RedMask16), color(GreenMask16), color(BlueMask16)}; return result;
+    case 32: result.colors = {color(RedMask), color(GreenMask), color(BlueMask)}; return result;
     default: return std::nullopt;
     }
 }

@@ -13,11 +13,11 @@ namespace gorvel::host {
 
 constexpr size_t PaletteSize = 256;
 // The colours of the depths up to 8.
-const std::array<RGBQUAD, PaletteSize>& paletteColours();
+const std::array<RGBQUAD, PaletteSize>& paletteColors();
 
 struct BitmapHeader {
     BITMAPINFOHEADER header;
-    std::array<RGBQUAD, PaletteSize> colours;  // or the masks of red, green and blue
+    std::array<RGBQUAD, PaletteSize> colors;  // or the masks of red, green and blue
 
     const BITMAPINFO* get() const { return reinterpret_cast<const BITMAPINFO*>(this); }
 };

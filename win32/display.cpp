@@ -36,8 +36,8 @@ HPALETTE screenPalette() {
         WORD size = PaletteSize;
         std::array<PALETTEENTRY, PaletteSize> entries;
     } logical;
-    std::ranges::transform(paletteColours(), logical.entries.begin(), [](RGBQUAD colour) {
-        return PALETTEENTRY{colour.rgbRed, colour.rgbGreen, colour.rgbBlue, 0};
+    std::ranges::transform(paletteColors(), logical.entries.begin(), [](RGBQUAD color) {
+        return PALETTEENTRY{color.rgbRed, color.rgbGreen, color.rgbBlue, 0};
     });
     display.palette.reset(CreatePalette(reinterpret_cast<const LOGPALETTE*>(&logical)));
     return display.palette.get();

@@ -30,7 +30,7 @@ HWND openWindow() {
 int update(HWND window, WORD depth) {
     struct {
         BITMAPINFOHEADER header;
-        RGBQUAD colours[256];
+        RGBQUAD colors[256];
     } bitmap{{sizeof bitmap.header, ScreenWidth, -ScreenHeight, 1, depth, BI_RGB, 0, 0, 0, 0, 0}, {}};
     const std::vector<uint32_t> bits(ScreenWidth * ScreenHeight, 0x12345678);
     const HDC context = GetDC(window);

@@ -62,7 +62,7 @@ private:
     Literal point() { return pointOf(static_cast<double>(number()), smallInteger()); }
     uint32_t fill() { return flag() ? Red + below(4) : fills_[below(static_cast<int>(fills_.size()))]; }
 
-    Literal colourMap() {
+    Literal colorMap() {
         return flag() ? nil : Literal{rampOf(1 << std::min<int64_t>(form_[3].integer(), 8))};
     }
 
@@ -101,7 +101,7 @@ private:
             index = call("AddGradientFill", {rampOf(below(20)), point(), point(), point(), flag()});
             break;
         case 1:
-            index = call("AddBitmapFill", {form_, colourMap(), flag(), point(), point(), point(), 1});
+            index = call("AddBitmapFill", {form_, colorMap(), flag(), point(), point(), point(), 1});
             break;
         default: index = call("RegisterExternalFill", {1});
         }

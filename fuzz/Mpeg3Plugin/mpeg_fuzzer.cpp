@@ -9,7 +9,7 @@ namespace gorvel::test {
 namespace {
 
 constexpr int64_t MostPixelsToPlay = 1 << 18;  // in all the frames of one pass
-constexpr int ColourModels = 18;
+constexpr int ColorModels = 18;
 
 template <class... Arguments>
 Handle mpeg(const std::string& name, const Arguments&... arguments) {
@@ -21,7 +21,7 @@ void playVideo(const Handle& film, int stream) {
     const Handle bits = Machine::make(zeroWords(Side * Pitch / 4));
     const int64_t width = mpeg("VideoWidth", film, stream).integer();
     const int64_t height = mpeg("VideoHeight", film, stream).integer();
-    const int64_t frames = std::clamp<int64_t>(MostPixelsToPlay / (width * height), 1, ColourModels);
+    const int64_t frames = std::clamp<int64_t>(MostPixelsToPlay / (width * height), 1, ColorModels);
     for (int frame = 0; frame < frames; ++frame)
         mpeg("ReadFrame", film, bits, 0, 0, width, height, Side, Side, frame, stream, Pitch);
 }

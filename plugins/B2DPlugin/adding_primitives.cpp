@@ -173,10 +173,10 @@ void primitiveAddBitmapFill() {
     const int32_t formIndex = call[6].smallInteger(1) - 1;
     addFillTo(call, [&](WorkBuffer& buffer) {
         const Form form = readFillForm(call[0]);
-        const auto colourMap = call[1].isNil() ? std::span<uint32_t>{} : call[1].wordArray();
+        const auto colorMap = call[1].isNil() ? std::span<uint32_t>{} : call[1].wordArray();
         const Orientation orientation = readOrientation(call, 3);
-        require(suitsDepth(colourMap.size(), form.depth));
-        return failed() ? 0 : addBitmapFill(buffer, {formIndex, form, colourMap, isTiled}, orientation);
+        require(suitsDepth(colorMap.size(), form.depth));
+        return failed() ? 0 : addBitmapFill(buffer, {formIndex, form, colorMap, isTiled}, orientation);
     });
 }
 

@@ -146,15 +146,15 @@ void widenFifteenBits(Samples samples) {
     });
 }
 
-void makeColours(Samples samples, BitmapFill& fill) {
+void makeColors(Samples samples, BitmapFill& fill) {
     if (fill.depth == 32) return supplyAlpha(samples);
     if (fill.depth == 16) return widenFifteenBits(samples);
-    const std::span<const uint32_t> colourMap = coloursOf(fill);
-    for (uint32_t& sample : samples) sample = colourMap.empty() ? 0 : colourMap[sample];
+    const std::span<const uint32_t> colorMap = colorsOf(fill);
+    for (uint32_t& sample : samples) sample = colorMap.empty() ? 0 : colorMap[sample];
 }
 
 // Unlike a shape's colours, these have each channel mapped on its own; what is nearly transparent is dropped.
-void transformSamples(Samples samples, const ColourTransform& transform) {
+void transformSamples(Samples samples, const ColorTransform& transform) {
     constexpr uint32_t FaintestAlpha = 16;
     const auto& [red, green, blue, alpha] = transform;
     const __m128 scales = _mm_set_ps(alpha.scale, red.scale, green.scale, blue.scale);
@@ -166,9 +166,9 @@ void transformSamples(Samples samples, const ColourTransform& transform) {
         // Packing takes care of the lower bound, and turns not-a-number into 0.
         const __m128i mapped =
             _mm_cvttps_epi32(_mm_min_ps(_mm_set1_ps(UINT8_MAX), channels * scales + offsets));
-        const auto colour =
+        const auto color =
             static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(mapped, zero), zero)));
-        sample = alphaOf(colour) < FaintestAlpha ? 0 : colour;
+        sample = alphaOf(color) < FaintestAlpha ? 0 : color;
     }
 }
 
@@ -178,17 +178,17 @@ bool isConsistent(const BitmapFill& fill) {
     const PixelLayout layout{fill.width, fill.height, fill.depth};
     return layout.isValid() && fill.wordsPerRow == layout.wordsPerRow() &&
            fill.wordCount == int64_t{fill.wordsPerRow} * fill.height &&
-           suitsDepth(fill.colourCount, fill.depth);
+           suitsDepth(fill.colorCount, fill.depth);
 }
 
 void paintBitmap(const SpanPainter& painter, BitmapFill& fill, std::span<const uint32_t> bits,
-                 const ColourTransform* transform, Span span) {
+                 const ColorTransform* transform, Span span) {
     Coordinate s = coordinateAt(fill, fill.sSlope, {span.left, span.y});
     Coordinate t = coordinateAt(fill, fill.tSlope, {span.left, span.y});
     const auto fetchSamples = fill.isTiled != 0 ? fetchPixels<TiledAxis> : fetchPixels<ClippedAxis>;
     painter.paint(span.left, span.right, [&](Samples samples, int32_t stride) {
         fetchSamples(samples, fill, bits.data(), s, t, stride);
-        makeColours(samples, fill);
+        makeColors(samples, fill);
         if (transform != nullptr) transformSamples(samples, *transform);
         const auto count = static_cast<int32_t>(samples.size());
         s.advance(count * stride);

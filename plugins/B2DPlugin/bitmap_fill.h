@@ -14,6 +14,6 @@ bool isConsistent(const BitmapFill& fill);
 
 // The fill is consistent and not empty, and `bits` has its number of words. `transform` may be null.
 void paintBitmap(const SpanPainter& painter, BitmapFill& fill, std::span<const uint32_t> bits,
-                 const ColourTransform* transform, Span span);
+                 const ColorTransform* transform, Span span);
 
 }  // namespace gorvel::b2d

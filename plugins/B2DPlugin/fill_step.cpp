@@ -15,14 +15,14 @@ namespace {
 
 // Null unless the record is long enough for its colours.
 template <class T>
-T* fillWithColoursAt(WorkBuffer& buffer, int32_t index) {
+T* fillWithColorsAt(WorkBuffer& buffer, int32_t index) {
     T* fill = buffer.recordAt<T>(index);
-    return fill != nullptr && buffer.verify(fill->colourCount == fill->length - WordsIn<T>) ? fill : nullptr;
+    return fill != nullptr && buffer.verify(fill->colorCount == fill->length - WordsIn<T>) ? fill : nullptr;
 }
 
 void paintGradientRecord(WorkBuffer& buffer, const SpanPainter& painter, int32_t index, Span span) {
-    auto* fill = fillWithColoursAt<GradientFill>(buffer, index);
-    if (fill == nullptr || fill->colourCount == 0) return;
+    auto* fill = fillWithColorsAt<GradientFill>(buffer, index);
+    if (fill == nullptr || fill->colorCount == 0) return;
     if (fill->fillKind() == Kind::LinearGradient)
         paintLinearGradient(painter, *fill, span);
     else
@@ -33,13 +33,13 @@ void paintGradientRecord(WorkBuffer& buffer, const SpanPainter& painter, int32_t
 // draws nothing.
 void paintBitmapRecord(WorkBuffer& buffer, const Canvas& canvas, const SpanPainter& painter, int32_t index,
                        Span span) {
-    auto* fill = fillWithColoursAt<BitmapFill>(buffer, index);
+    auto* fill = fillWithColorsAt<BitmapFill>(buffer, index);
     if (fill == nullptr || !buffer.verify(isConsistent(*fill))) return;
     if (static_cast<uint32_t>(fill->imageIndex) >= canvas.forms.size()) return;
     const std::span<const uint32_t> bits = canvas.forms[fill->imageIndex];
     if (bits.empty() || std::ssize(bits) != fill->wordCount) return;
     const Header& header = buffer.header;
-    paintBitmap(painter, *fill, bits, header.usesColourTransform != 0 ? &header.colourTransform : nullptr,
+    paintBitmap(painter, *fill, bits, header.usesColorTransform != 0 ? &header.colorTransform : nullptr,
                 span);
 }
 
@@ -125,7 +125,7 @@ private:
         header_.dirtyRight = std::max(header_.dirtyRight, right);
         header_.filledUpTo = std::max(header_.filledUpTo, right);
         if (left >= right) return Progress::Done;
-        if (!isColour(fill))
+        if (!isColor(fill))
             return paintRecord(buffer_, canvas_, painter_, {static_cast<int32_t>(fill), left, right});
         painter_.paintSolid(left, right, fill);
         return Progress::Done;

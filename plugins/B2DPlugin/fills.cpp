@@ -32,16 +32,16 @@ void orient(const Header& header, OrientedFill& fill, const Orientation& orienta
 
 // A record with a copy of the colours behind it; null when there is no room.
 template <class T>
-T* addFillWithColours(WorkBuffer& buffer, Kind kind, std::span<const uint32_t> colours) {
-    T* fill = buffer.addRecord<T>(kind, colours.size());
+T* addFillWithColors(WorkBuffer& buffer, Kind kind, std::span<const uint32_t> colors) {
+    T* fill = buffer.addRecord<T>(kind, colors.size());
     if (fill == nullptr) return nullptr;
-    fill->colourCount = static_cast<int32_t>(colours.size());
-    std::ranges::copy(colours, coloursOf(*fill).begin());
+    fill->colorCount = static_cast<int32_t>(colors.size());
+    std::ranges::copy(colors, colorsOf(*fill).begin());
     return fill;
 }
 
-void transformColours(WorkBuffer& buffer, std::span<uint32_t> colours) {
-    for (uint32_t& colour : colours) colour = transformColour(buffer, colour);
+void transformColors(WorkBuffer& buffer, std::span<uint32_t> colors) {
+    for (uint32_t& color : colors) color = transformColor(buffer, color);
 }
 
 }  // namespace
@@ -49,17 +49,17 @@ void transformColours(WorkBuffer& buffer, std::span<uint32_t> colours) {
 int32_t addGradientFill(WorkBuffer& buffer, Kind kind, std::span<const uint32_t> ramp,
                         const Orientation& orientation) {
     const int32_t index = buffer.objectWords();
-    if (auto* fill = addFillWithColours<GradientFill>(buffer, kind, ramp)) {
-        if (buffer.header.usesColourTransform != 0) transformColours(buffer, coloursOf(*fill));
-        orient(buffer.header, *fill, orientation, fill->colourCount, fill->colourCount);
+    if (auto* fill = addFillWithColors<GradientFill>(buffer, kind, ramp)) {
+        if (buffer.header.usesColorTransform != 0) transformColors(buffer, colorsOf(*fill));
+        orient(buffer.header, *fill, orientation, fill->colorCount, fill->colorCount);
     }
     return index;
 }
 
 int32_t addBitmapFill(WorkBuffer& buffer, const BitmapSource& source, const Orientation& orientation) {
     const int32_t index = buffer.objectWords();
-    if (auto* fill = addFillWithColours<BitmapFill>(buffer, Kind::Bitmap, source.colourMap)) {
-        transformColours(buffer, coloursOf(*fill));
+    if (auto* fill = addFillWithColors<BitmapFill>(buffer, Kind::Bitmap, source.colorMap)) {
+        transformColors(buffer, colorsOf(*fill));
         fill->imageIndex = source.formIndex;
         fill->width = source.layout.width;
         fill->height = source.layout.height;

@@ -19,7 +19,7 @@ struct Orientation {
 struct BitmapSource {
     int32_t formIndex;  // counted from 0
     PixelLayout layout;
-    std::span<const uint32_t> colourMap;
+    std::span<const uint32_t> colorMap;
     bool isTiled;
 };
 
@@ -29,8 +29,8 @@ int32_t addBitmapFill(WorkBuffer& buffer, const BitmapSource& source, const Orie
 int32_t addExternalFill(WorkBuffer& buffer, int32_t imageIndex);
 
 // A colour map is empty, or has an entry for every pixel value.
-constexpr bool suitsDepth(size_t colourCount, int32_t depth) {
-    return colourCount == 0 || colourCount == uint64_t{1} << depth;
+constexpr bool suitsDepth(size_t colorCount, int32_t depth) {
+    return colorCount == 0 || colorCount == uint64_t{1} << depth;
 }
 
 }  // namespace gorvel::b2d

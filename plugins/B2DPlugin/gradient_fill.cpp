@@ -10,7 +10,7 @@ namespace gorvel::b2d {
 namespace {
 
 using Ramp = std::span<const uint32_t>;
-using Colours = std::span<uint32_t>;
+using Colors = std::span<uint32_t>;
 
 // After how many sub-pixels, at most `limit`, a coordinate has come up to `low` or down below `high`.
 int32_t stepsToReach(Coordinate coordinate, int64_t low, int64_t high, int32_t limit) {
@@ -22,16 +22,16 @@ int32_t stepsToReach(Coordinate coordinate, int64_t low, int64_t high, int32_t l
     return speed > 0 ? static_cast<int32_t>(std::min<int64_t>((gap + speed - 1) / speed, limit)) : limit;
 }
 
-uint32_t nearestColour(Ramp ramp, int64_t index) {
+uint32_t nearestColor(Ramp ramp, int64_t index) {
     return ramp[std::clamp<int64_t>(index, 0, std::ssize(ramp) - 1)];
 }
 
 // Ends where the ramp does.
-int32_t shadeAlong(Ramp ramp, Coordinate& s, Colours colours, int32_t stride) {
+int32_t shadeAlong(Ramp ramp, Coordinate& s, Colors colors, int32_t stride) {
     Coordinate walker = s;  // a copy, which no store of a colour can change, stays in registers
     int32_t count = 0;
-    for (; count < std::ssize(colours) && static_cast<uint64_t>(walker.whole()) < ramp.size(); ++count) {
-        colours[count] = ramp[walker.whole()];
+    for (; count < std::ssize(colors) && static_cast<uint64_t>(walker.whole()) < ramp.size(); ++count) {
+        colors[count] = ramp[walker.whole()];
         walker.advance(stride);
     }
     s = walker;
@@ -75,26 +75,26 @@ public:
         ring_ = std::min(static_cast<int64_t>(std::floor(radius + 0.5)), lastRing_);
     }
 
-    int32_t shadeInward(Colours colours, int32_t stride) {
+    int32_t shadeInward(Colors colors, int32_t stride) {
         RingShader walker = *this;
-        for (uint32_t& colour : colours) {
+        for (uint32_t& color : colors) {
             const uint64_t squaredRadius = walker.place_.squaredRadius();
             while (walker.ring_ > 0 && squaredRadius < Place::square(walker.ring_ - 1)) --walker.ring_;
-            colour = walker.takeSample(stride);
+            color = walker.takeSample(stride);
         }
         *this = walker;
-        return static_cast<int32_t>(colours.size());
+        return static_cast<int32_t>(colors.size());
     }
 
     // Ends at the outermost ring.
-    int32_t shadeOutward(Colours colours, int32_t stride) {
+    int32_t shadeOutward(Colors colors, int32_t stride) {
         RingShader walker = *this;
         int32_t count = 0;
-        for (; count < std::ssize(colours); ++count) {
+        for (; count < std::ssize(colors); ++count) {
             const uint64_t squaredRadius = walker.place_.squaredRadius();
             if (squaredRadius >= Place::square(walker.lastRing_)) break;
             while (squaredRadius > Place::square(walker.ring_ + 1)) ++walker.ring_;
-            colours[count] = walker.takeSample(stride);
+            colors[count] = walker.takeSample(stride);
         }
         *this = walker;
         return count;
@@ -115,21 +115,21 @@ private:
 }  // namespace
 
 void paintLinearGradient(const SpanPainter& painter, GradientFill& fill, Span span) {
-    const Ramp ramp = coloursOf(fill);
+    const Ramp ramp = colorsOf(fill);
     Coordinate s = coordinateAt(fill, fill.sSlope, {span.left, span.y});
     const int32_t length = span.right - span.left;
     const int32_t head = s.step == 0 ? length : stepsToReach(s, 0, std::ssize(ramp), length);
-    painter.paintSolid(span.left, span.left + head, nearestColour(ramp, s.whole()));
+    painter.paintSolid(span.left, span.left + head, nearestColor(ramp, s.whole()));
     s.advance(head);
 
-    const int32_t tail = painter.paint(span.left + head, span.right, [&](Colours colours, int32_t stride) {
-        return shadeAlong(ramp, s, colours, stride);
+    const int32_t tail = painter.paint(span.left + head, span.right, [&](Colors colors, int32_t stride) {
+        return shadeAlong(ramp, s, colors, stride);
     });
-    painter.paintSolid(tail, span.right, nearestColour(ramp, s.whole()));
+    painter.paintSolid(tail, span.right, nearestColor(ramp, s.whole()));
 }
 
 void paintRadialGradient(const SpanPainter& painter, GradientFill& fill, Span span) {
-    const Ramp ramp = coloursOf(fill);
+    const Ramp ramp = colorsOf(fill);
     const Point start{span.left, span.y};
     RingShader rings{ramp, {coordinateAt(fill, fill.sSlope, start), coordinateAt(fill, fill.tSlope, start)}};
 
@@ -137,10 +137,10 @@ void paintRadialGradient(const SpanPainter& painter, GradientFill& fill, Span sp
     painter.paintSolid(span.left, x, ramp.back());
     rings.findRing();
     x = painter.paint(x, std::min<int32_t>(fill.origin.x, span.right),
-                      [&](Colours colours, int32_t stride) { return rings.shadeInward(colours, stride); });
+                      [&](Colors colors, int32_t stride) { return rings.shadeInward(colors, stride); });
     rings.findRing();
     x = painter.paint(x, span.right,
-                      [&](Colours colours, int32_t stride) { return rings.shadeOutward(colours, stride); });
+                      [&](Colors colors, int32_t stride) { return rings.shadeOutward(colors, stride); });
     painter.paintSolid(x, span.right, ramp.back());
 }
 

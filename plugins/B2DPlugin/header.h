@@ -72,7 +72,7 @@ struct ChannelTransform {
     float offset;  // in units of a channel's value, 256 to the whole range
 };
 
-struct ColourTransform {
+struct ColorTransform {
     ChannelTransform red, green, blue, alpha;
 };
 
@@ -81,11 +81,11 @@ struct ClipBox {
 };
 
 struct Sampling {
-    int32_t level;        // sub-pixels along each side of a pixel: 1, 2 or 4
-    int32_t shift;        // its logarithm
-    int32_t colourShift;  // divides a colour among the sub-pixels of a pixel...
-    uint32_t colourMask;  // ...once this has cleared the bits that would reach the next channel
-    int32_t scanMask;     // picks a sub-pixel's place within its pixel
+    int32_t level;       // sub-pixels along each side of a pixel: 1, 2 or 4
+    int32_t shift;       // its logarithm
+    int32_t colorShift;  // divides a colour among the sub-pixels of a pixel...
+    uint32_t colorMask;  // ...once this has cleared the bits that would reach the next channel
+    int32_t scanMask;    // picks a sub-pixel's place within its pixel
     int32_t shiftAgain;
 
     bool operator==(const Sampling&) const = default;
@@ -116,9 +116,9 @@ struct Header {
     int32_t activeCount;
     Reserved<1> reserved15;
     int32_t usesEdgeTransform;
-    int32_t usesColourTransform;
+    int32_t usesColorTransform;
     EdgeTransform edgeTransform;  // with the offset folded in
-    ColourTransform colourTransform;
+    ColorTransform colorTransform;
     int32_t dirtyLeft;  // with dirtyRight, what has been painted since the span buffer was cleared
     int32_t spanSize;   // in pixels: one less than the span buffer holds
     int32_t dirtyRight;

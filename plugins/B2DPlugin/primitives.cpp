@@ -125,14 +125,14 @@ void primitiveSetColorTransform() {
     constexpr float ChannelRange = 256;
     const Call call{1};
     changeSetting(call, [&](Header& header) {
-        std::optional<ColourTransform> transform = readTransform<ColourTransform>(call[0]);
+        std::optional<ColorTransform> transform = readTransform<ColorTransform>(call[0]);
         if (failed()) return;
-        header.usesColourTransform = transform ? 1 : 0;
+        header.usesColorTransform = transform ? 1 : 0;
         if (!transform) return;
         for (ChannelTransform* channel :
              {&transform->red, &transform->green, &transform->blue, &transform->alpha})
             channel->offset *= ChannelRange;
-        header.colourTransform = *transform;
+        header.colorTransform = *transform;
     });
 }
 

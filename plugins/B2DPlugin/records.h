@@ -13,8 +13,8 @@ namespace gorvel::b2d {
 // 0 for none, a colour 0xAARRGGBB whose alpha is not 0, or else the index of a fill record.
 using FillValue = uint32_t;
 
-constexpr bool isColour(FillValue fill) { return alphaOf(fill) != 0; }
-constexpr bool isFillIndex(FillValue fill) { return fill != 0 && !isColour(fill); }
+constexpr bool isColor(FillValue fill) { return alphaOf(fill) != 0; }
+constexpr bool isFillIndex(FillValue fill) { return fill != 0 && !isColor(fill); }
 
 // Edges are told apart by the low byte and fills by the high one.
 enum class Kind : uint16_t {
@@ -121,7 +121,7 @@ struct OrientedFill : Record {
 
 // The ramp of colours follows.
 struct GradientFill : OrientedFill {
-    int32_t colourCount;
+    int32_t colorCount;
     uint32_t padding;
 };
 
@@ -132,14 +132,14 @@ struct BitmapFill : OrientedFill {
     int32_t depth;
     int32_t wordCount;
     int32_t wordsPerRow;
-    int32_t colourCount;
+    int32_t colorCount;
     int32_t isTiled;
     uint32_t padding;
 };
 
 // The colours that follow a gradient or bitmap record.
-std::span<uint32_t> coloursOf(auto& fill) {
-    return {reinterpret_cast<uint32_t*>(&fill + 1), static_cast<size_t>(fill.colourCount)};
+std::span<uint32_t> colorsOf(auto& fill) {
+    return {reinterpret_cast<uint32_t*>(&fill + 1), static_cast<size_t>(fill.colorCount)};
 }
 
 static_assert(WordsIn<Record> == 4 && WordsIn<Edge> == 10);

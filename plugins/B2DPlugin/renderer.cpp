@@ -205,14 +205,14 @@ void acceptSteppedEdge(WorkBuffer& buffer, EdgePosition position) {
     header.state = State::ActiveEdges;
 }
 
-void mergeFill(WorkBuffer& buffer, Canvas& canvas, std::span<const uint32_t> colours) {
+void mergeFill(WorkBuffer& buffer, Canvas& canvas, std::span<const uint32_t> colors) {
     Header& header = buffer.header;
     const Stopwatch stopwatch{header, Activity::Merging};
     const int32_t left = header.exportedFill.left;
     const int32_t right = header.exportedFill.right;
     if (!buffer.verify(left >= 0 && left <= right && right <= header.spanSize << header.sampling.shift))
         return;
-    SpanPainter{canvas, header.sampling}.paintSamples(left, colours.first(right - left));
+    SpanPainter{canvas, header.sampling}.paintSamples(left, colors.first(right - left));
     header.dirtyRight = std::max(header.dirtyRight, right);
     header.filledUpTo = std::max(header.filledUpTo, right);
     header.state = State::Fills;

@@ -40,6 +40,6 @@ struct EdgePosition {
 void acceptNewEdge(WorkBuffer& buffer, EdgePosition position);
 void acceptSteppedEdge(WorkBuffer& buffer, EdgePosition position);
 // Takes a colour for each sub-pixel of the exported span, and needs at least that many.
-void mergeFill(WorkBuffer& buffer, Canvas& canvas, std::span<const uint32_t> colours);
+void mergeFill(WorkBuffer& buffer, Canvas& canvas, std::span<const uint32_t> colors);
 
 }  // namespace gorvel::b2d

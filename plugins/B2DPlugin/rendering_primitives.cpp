@@ -149,12 +149,12 @@ void primitiveMergeFillFrom() {
     if (!buffer) return;
     Canvas canvas;
     loadSpanBuffer(call, *buffer, canvas);
-    const std::span<const uint32_t> colours = call[0].wordArray();
+    const std::span<const uint32_t> colors = call[0].wordArray();
     const FillRequest& request = buffer->header.exportedFill;
     require(holdsExportedFill(*buffer, readExport(call[1])));
-    require(std::ssize(colours) >= int64_t{request.right} - request.left);
+    require(std::ssize(colors) >= int64_t{request.right} - request.left);
     if (!mayProceed(*buffer)) return;
-    mergeFill(*buffer, canvas, colours);
+    mergeFill(*buffer, canvas, colors);
     if (require(!buffer->isStopped())) call.answerReceiver();
 }
 

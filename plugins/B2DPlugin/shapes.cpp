@@ -75,8 +75,8 @@ Curve transformed(const WorkBuffer& buffer, const Curve& curve) {
 }
 
 Style transformed(WorkBuffer& buffer, const Style& style) {
-    return {transformColour(buffer, style.leftFill), transformColour(buffer, style.rightFill),
-            transformWidth(buffer.header, style.width), transformColour(buffer, style.lineFill)};
+    return {transformColor(buffer, style.leftFill), transformColor(buffer, style.rightFill),
+            transformWidth(buffer.header, style.width), transformColor(buffer, style.lineFill)};
 }
 
 Curve transformedSegment(const WorkBuffer& buffer, PointList points, size_t first) {

@@ -25,22 +25,22 @@ public:
           adder_(canvas.adder),
           shift_(sampling.shift),
           scanMask_(sampling.scanMask),
-          colourShift_(sampling.colourShift),
-          colourMask_(sampling.colourMask),
-          pixelMask_(sampling.colourMask >> sampling.shift | HighHalves) {}
+          colorShift_(sampling.colorShift),
+          colorMask_(sampling.colorMask),
+          pixelMask_(sampling.colorMask >> sampling.shift | HighHalves) {}
 
-    void paintSolid(int32_t left, int32_t right, uint32_t colour) const {
+    void paintSolid(int32_t left, int32_t right, uint32_t color) const {
         if (left >= right) return;
         if (shift_ == 0)
             return updatePixels(pixelsBetween(left, right),
-                                [=]<class T>(T& pixels, int32_t) { pixels = T{} + colour; });
+                                [=]<class T>(T& pixels, int32_t) { pixels = T{} + color; });
         const auto [wholeStart, wholeEnd] = wholePixelsOf(left, right);
-        pixels_[left >> shift_] += shareOfSubPixel(colour) * (wholeStart - left);
-        adder_.add(pixelsBetween(wholeStart, wholeEnd), shareOfPixel(colour));
-        pixels_[(right - 1) >> shift_] += shareOfSubPixel(colour) * (right - wholeEnd);
+        pixels_[left >> shift_] += shareOfSubPixel(color) * (wholeStart - left);
+        adder_.add(pixelsBetween(wholeStart, wholeEnd), shareOfPixel(color));
+        pixels_[(right - 1) >> shift_] += shareOfSubPixel(color) * (right - wholeEnd);
     }
 
-    // `shade(colours, stride)` fills `colours` with its next samples, taken `stride` sub-pixels apart, and
+    // `shade(colors, stride)` fills `colors` with its next samples, taken `stride` sub-pixels apart, and
     // answers their number. Fewer than were asked for end the painting. Answers how far it came.
     int32_t paint(int32_t left, int32_t right, auto&& shade) const {
         if (left >= right) return left;
@@ -52,10 +52,10 @@ public:
     }
 
     // One colour for each sub-pixel from `left` on.
-    void paintSamples(int32_t left, std::span<const uint32_t> colours) const {
-        for (const uint32_t colour : colours) {
+    void paintSamples(int32_t left, std::span<const uint32_t> colors) const {
+        for (const uint32_t color : colors) {
             uint32_t& pixel = pixels_[left++ >> shift_];
-            pixel = shift_ == 0 ? colour : pixel + shareOfSubPixel(colour);
+            pixel = shift_ == 0 ? color : pixel + shareOfSubPixel(color);
         }
     }
 
@@ -75,29 +75,29 @@ private:
         return {start, std::max((right - 1) & ~scanMask_, start)};
     }
 
-    uint32_t shareOfSubPixel(uint32_t colour) const { return (colour & colourMask_) >> colourShift_; }
-    uint32_t shareOfPixel(uint32_t colour) const { return (colour & pixelMask_) >> shift_; }
+    uint32_t shareOfSubPixel(uint32_t color) const { return (color & colorMask_) >> colorShift_; }
+    uint32_t shareOfPixel(uint32_t color) const { return (color & pixelMask_) >> shift_; }
 
     std::span<uint32_t> pixelsBetween(int32_t left, int32_t right) const {
         return {pixels_ + (left >> shift_), pixels_ + (right >> shift_)};
     }
 
     int32_t paintSubPixels(int32_t left, int32_t right, auto& shade) const {
-        std::array<uint32_t, HighestLevel> colours;
-        const int32_t count = shade(std::span{colours}.first(right - left), 1);
-        paintSamples(left, std::span{colours}.first(count));
+        std::array<uint32_t, HighestLevel> colors;
+        const int32_t count = shade(std::span{colors}.first(right - left), 1);
+        paintSamples(left, std::span{colors}.first(count));
         return left + count;
     }
 
     int32_t paintWholePixels(int32_t x, int32_t end, auto& shade) const {
-        std::array<uint32_t, BatchSize> colours;
+        std::array<uint32_t, BatchSize> colors;
         while (x < end) {
             const int32_t wanted = std::min((end - x) >> shift_, BatchSize);
-            const int32_t count = shade(std::span{colours}.first(wanted), 1 << shift_);
+            const int32_t count = shade(std::span{colors}.first(wanted), 1 << shift_);
             updatePixels(pixelsBetween(x, x + (count << shift_)),
                          [&, mask = pixelMask_, shift = shift_]<class T>(T& pixels, int32_t i) {
                              T samples;
-                             std::memcpy(&samples, &colours[i], sizeof samples);
+                             std::memcpy(&samples, &colors[i], sizeof samples);
                              pixels += (samples & mask) >> shift;
                          });
             x += count << shift_;
@@ -110,8 +110,8 @@ private:
     RunAdder& adder_;
     int32_t shift_;
     int32_t scanMask_;
-    int32_t colourShift_;
-    uint32_t colourMask_;
+    int32_t colorShift_;
+    uint32_t colorMask_;
     uint32_t pixelMask_;
 };
 

@@ -23,11 +23,11 @@ uint32_t toChannel(float value) {
 }
 
 // Colours are premultiplied, so whatever scales their alpha scales the other channels too.
-uint32_t applyTransform(const ColourTransform& transform, uint32_t colour) {
-    const auto alpha = static_cast<float>(alphaOf(colour));
+uint32_t applyTransform(const ColorTransform& transform, uint32_t color) {
+    const auto alpha = static_cast<float>(alphaOf(color));
     const float factor = (alpha * transform.alpha.scale + transform.alpha.offset) / alpha;
     const auto channel = [&](ChannelTransform map, int shift) {
-        const auto value = static_cast<float>(colour >> shift & FullChannel);
+        const auto value = static_cast<float>(color >> shift & FullChannel);
         return toChannel(factor * (value * map.scale + map.offset)) << shift;
     };
     return toChannel(alpha * factor) << AlphaShift | channel(transform.red, RedShift) |
@@ -58,14 +58,14 @@ int32_t transformWidth(const Header& header, Wrapping width) {
     return std::max(std::min(roundedWidthBetween(origin, across), roundedWidthBetween(origin, down)), 1);
 }
 
-FillValue transformColour(WorkBuffer& buffer, FillValue fill) {
-    if (!isColour(fill)) return fill;
+FillValue transformColor(WorkBuffer& buffer, FillValue fill) {
+    if (!isColor(fill)) return fill;
     const Header& header = buffer.header;
-    const uint32_t colour =
-        header.usesColourTransform != 0 ? applyTransform(header.colourTransform, fill) : fill;
-    if (!isColour(colour)) return 0;
-    if (alphaOf(colour) != FullChannel && header.needsFlush != 0) buffer.stop(Reason::NeedsFlush);
-    return colour;
+    const uint32_t color =
+        header.usesColorTransform != 0 ? applyTransform(header.colorTransform, fill) : fill;
+    if (!isColor(color)) return 0;
+    if (alphaOf(color) != FullChannel && header.needsFlush != 0) buffer.stop(Reason::NeedsFlush);
+    return color;
 }
 
 }  // namespace gorvel::b2d

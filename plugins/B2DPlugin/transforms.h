@@ -12,6 +12,6 @@ void transformPointInPlace(const Header& header, Point& point);
 int32_t transformWidth(const Header& header, Wrapping width);
 
 // Indexes pass unchanged. A translucent colour stops the engine if what is there must be flushed first.
-FillValue transformColour(WorkBuffer& buffer, FillValue fill);
+FillValue transformColor(WorkBuffer& buffer, FillValue fill);
 
 }  // namespace gorvel::b2d

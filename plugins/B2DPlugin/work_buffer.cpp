@@ -31,9 +31,9 @@ void initialiseWorkBuffer(std::span<uint32_t> words) {
     header.reason = Reason::None;
     header.pixelClip = {};
     header.depth = 0;
-    header.usesEdgeTransform = header.usesColourTransform = 0;
+    header.usesEdgeTransform = header.usesColorTransform = 0;
     header.edgeTransform = {1, 0, 0, 0, 1, 0};
-    header.colourTransform = {{1, 0}, {1, 0}, {1, 0}, {1, 0}};
+    header.colorTransform = {{1, 0}, {1, 0}, {1, 0}, {1, 0}};
     clearEngineStats(header);
 
     // A dummy takes index 0, which as a fill value means none.

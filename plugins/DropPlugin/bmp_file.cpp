@@ -8,13 +8,13 @@ namespace {
 // The oldest header, whose fields are narrow, and the usual one, which later ones only add to.
 constexpr uint32_t CoreHeaderSize = 12;
 constexpr size_t CoreBitCountOffset = 10;
-constexpr uint32_t CoreColourSize = 3;
+constexpr uint32_t CoreColorSize = 3;
 
 constexpr uint32_t InfoHeaderSize = 40;
 constexpr size_t BitCountOffset = 14;
 constexpr size_t CompressionOffset = 16;
-constexpr size_t ColoursUsedOffset = 32;
-constexpr uint32_t ColourSize = 4;
+constexpr size_t ColorsUsedOffset = 32;
+constexpr uint32_t ColorSize = 4;
 
 constexpr uint32_t BitFieldsCompression = 3;
 constexpr uint32_t MasksSize = 12;
@@ -30,20 +30,20 @@ T fieldAt(std::span<const uint8_t> bytes, size_t offset) {
     return value;
 }
 
-uint64_t fullColourCount(uint16_t bitCount) {
+uint64_t fullColorCount(uint16_t bitCount) {
     return bitCount == 1 || bitCount == 4 || bitCount == 8 ? 1 << bitCount : 0;
 }
 
 uint64_t sizeBeforePixels(std::span<const uint8_t> bitmap, uint32_t headerSize) {
     if (headerSize == CoreHeaderSize)
-        return headerSize + fullColourCount(fieldAt<uint16_t>(bitmap, CoreBitCountOffset)) * CoreColourSize;
+        return headerSize + fullColorCount(fieldAt<uint16_t>(bitmap, CoreBitCountOffset)) * CoreColorSize;
 
     // Later headers hold the masks themselves.
     const bool isFollowedByMasks =
         headerSize == InfoHeaderSize && fieldAt<uint32_t>(bitmap, CompressionOffset) == BitFieldsCompression;
-    const uint64_t used = fieldAt<uint32_t>(bitmap, ColoursUsedOffset);
-    const uint64_t colours = used != 0 ? used : fullColourCount(fieldAt<uint16_t>(bitmap, BitCountOffset));
-    return colours * ColourSize + headerSize + (isFollowedByMasks ? MasksSize : 0);
+    const uint64_t used = fieldAt<uint32_t>(bitmap, ColorsUsedOffset);
+    const uint64_t colors = used != 0 ? used : fullColorCount(fieldAt<uint16_t>(bitmap, BitCountOffset));
+    return colors * ColorSize + headerSize + (isFollowedByMasks ? MasksSize : 0);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-constexpr WORD TrueColourDepth = 24;
+constexpr WORD TrueColorDepth = 24;
 
 // ---- Pictures
 
@@ -66,11 +66,11 @@ bool fetchBits(HBITMAP bitmap, BITMAPINFO* info, size_t pixelOffset) {
 
 host::GlobalMemory packBitmap(HBITMAP bitmap) {
     constexpr int DeepestWithTable = 8;
-    constexpr int HighColourDepth = 16;
+    constexpr int HighColorDepth = 16;
     BITMAP shape{};
     if (!GetObjectA(bitmap, sizeof shape, &shape)) return {};
     WORD depth = shape.bmPlanes * shape.bmBitsPixel;
-    if (depth == HighColourDepth) depth = TrueColourDepth;
+    if (depth == HighColorDepth) depth = TrueColorDepth;
 
     const size_t pixelOffset =
         sizeof(BITMAPINFOHEADER) + (depth <= DeepestWithTable ? sizeof(RGBQUAD) << depth : 0);
@@ -97,7 +97,7 @@ host::GdiObject<HBITMAP> render(HENHMETAFILE metafile) {
     if (std::min(width, height) < 1 || std::max(width, height) > INT32_MAX) return {};
 
     const RECT area{0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
-    const BITMAPINFO info{infoHeader(area.right, area.bottom, TrueColourDepth), {}};
+    const BITMAPINFO info{infoHeader(area.right, area.bottom, TrueColorDepth), {}};
     const host::WindowContext window{host::stWindow};
     void* pixels = nullptr;
     host::GdiObject<HBITMAP> bitmap{

@@ -48,7 +48,7 @@ constexpr auto Clip = [] {
     return table;
 }();
 
-struct Colour {
+struct Color {
     uint8_t red;
     uint8_t green;
     uint8_t blue;
@@ -63,7 +63,7 @@ public:
           green_(stretch(GreenOfCr[cr] + GreenOfCb[cb])),
           blue_(stretch(BlueOfCb[cb])) {}
 
-    Colour of(uint8_t luma) const { return {red_[luma], green_[luma], blue_[luma]}; }
+    Color of(uint8_t luma) const { return {red_[luma], green_[luma], blue_[luma]}; }
 
 private:
     static const uint8_t* stretch(int32_t shift) { return &Clip[ClipReach + (shift >> FractionBits)]; }
@@ -78,17 +78,17 @@ private:
 template <size_t Count>
 using Bytes = std::array<uint8_t, Count>;
 
-Bytes<3> bgr(Colour c) { return {c.blue, c.green, c.red}; }
-Bytes<3> rgb(Colour c) { return {c.red, c.green, c.blue}; }
-Bytes<4> rgbz(Colour c) { return {c.red, c.green, c.blue, 0}; }
-Bytes<4> zrgb(Colour c) { return {0, c.red, c.green, c.blue}; }
-std::array<uint16_t, 4> wideRgbz(Colour c) { return {c.red, c.green, c.blue, 0}; }
+Bytes<3> bgr(Color c) { return {c.blue, c.green, c.red}; }
+Bytes<3> rgb(Color c) { return {c.red, c.green, c.blue}; }
+Bytes<4> rgbz(Color c) { return {c.red, c.green, c.blue, 0}; }
+Bytes<4> zrgb(Color c) { return {0, c.red, c.green, c.blue}; }
+std::array<uint16_t, 4> wideRgbz(Color c) { return {c.red, c.green, c.blue, 0}; }
 // In memory, blue comes first.
-uint32_t rgb32(Colour c) { return c.red << 16 | c.green << 8 | c.blue; }
-uint16_t rgb565(Colour c) { return (c.red & 0xF8) << 8 | (c.green & 0xFC) << 3 | c.blue >> 3; }
-uint16_t rgb555(Colour c) { return (c.red & 0xF8) << 7 | (c.green & 0xF8) << 2 | c.blue >> 3; }
+uint32_t rgb32(Color c) { return c.red << 16 | c.green << 8 | c.blue; }
+uint16_t rgb565(Color c) { return (c.red & 0xF8) << 8 | (c.green & 0xFC) << 3 | c.blue >> 3; }
+uint16_t rgb555(Color c) { return (c.red & 0xF8) << 7 | (c.green & 0xF8) << 2 | c.blue >> 3; }
 
-uint16_t opaque555(Colour c) {
+uint16_t opaque555(Color c) {
     constexpr uint8_t LeastBlue = 1 << 3;
     return rgb555({c.red, c.green, std::max(c.blue, LeastBlue)});
 }
@@ -167,7 +167,7 @@ struct Converter {
 template <auto Pack, Luma Range = Luma::Plain, Pairs Order = Pairs::InOrder>
 constexpr Converter ConverterTo{mpegConvertRows<put<Pack, Range, Order>>, sizeof(Pack({})), Order};
 
-// Indexed by ColourModel.
+// Indexed by ColorModel.
 constexpr std::array Converters{
     ConverterTo<bgr>,
     ConverterTo<rgb32>,
@@ -188,7 +188,7 @@ constexpr std::array Converters{
     ConverterTo<rgb555, Luma::Plain, Pairs::Swapped>,
     ConverterTo<rgb555, Luma::Expanded, Pairs::Swapped>,
 };
-static_assert(Converters.size() == static_cast<size_t>(ColourModel::Swapped555And601) + 1);
+static_assert(Converters.size() == static_cast<size_t>(ColorModel::Swapped555And601) + 1);
 
 bool liesWithin(int64_t start, int64_t size, int64_t limit) {
     return start >= 0 && size > 0 && start + size <= limit;

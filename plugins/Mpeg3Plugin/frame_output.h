@@ -20,7 +20,7 @@ struct Picture {
 };
 
 // Letters name bytes in memory order, Z being a zero. The "601" models first expand luma from 16-235.
-enum class ColourModel {
+enum class ColorModel {
     Bgr,
     Bgrz,
     Rgb565,
@@ -50,7 +50,7 @@ struct FrameRequest {
 
     int32_t outputWidth;
     int32_t outputHeight;
-    ColourModel model;
+    ColorModel model;
     int32_t bytesPerRow;
 };
 

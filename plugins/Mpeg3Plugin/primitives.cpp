@@ -264,7 +264,7 @@ void primitiveMPEG3ReadFrame() {
                                .height = call[5].smallInteger(),
                                .outputWidth = call[6].smallInteger(),
                                .outputHeight = call[7].smallInteger(),
-                               .model = static_cast<ColourModel>(call[8].smallInteger()),
+                               .model = static_cast<ColorModel>(call[8].smallInteger()),
                                .bytesPerRow = call[10].smallInteger()};
     const int32_t number = call[9].smallInteger();
     const auto presentNextFrame = [&](VideoStream& stream) {

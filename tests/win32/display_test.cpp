@@ -20,7 +20,7 @@ bool comesToShow(const PrivateDisplay& display, WindowsProcess& process, const P
     ScreenArea area = mainWindowOf(process).clientArea;
     area.width = picture.width;
     area.height = picture.height;
-    const auto expected = picture.colours();
+    const auto expected = picture.colors();
     return eventually([&] { return display.capture(area) == expected; });
 }
 

@@ -40,20 +40,20 @@ struct Picture {
     Literal form() const { return formOf(width, height, depth, words()); }
 
     // As 0x00RRGGBB.
-    std::vector<uint32_t> colours() const {
+    std::vector<uint32_t> colors() const {
         std::vector<uint32_t> result;
-        for (const uint32_t pixel : pixels) result.push_back(colourOf(pixel));
+        for (const uint32_t pixel : pixels) result.push_back(colorOf(pixel));
         return result;
     }
 
-    uint32_t colourOf(uint32_t pixel) const {
+    uint32_t colorOf(uint32_t pixel) const {
         const auto widen = [](uint32_t level) { return (level & 31) << 3 | (level & 31) >> 2; };
         if (std::abs(depth) == 32) return pixel & 0xFFFFFF;
         if (std::abs(depth) == 16) return widen(pixel >> 10) << 16 | widen(pixel >> 5) << 8 | widen(pixel);
-        return paletteColour(pixel);
+        return paletteColor(pixel);
     }
 
-    static uint32_t paletteColour(uint32_t index) {
+    static uint32_t paletteColor(uint32_t index) {
         constexpr uint32_t First[] = {0xFFFFFF, 0,    0xFFFFFF, 0x808080, 0xFF0000,
                                       0xFF00,   0xFF, 0xFFFF,   0xFFFF00, 0xFF00FF};
         const auto grey = [](uint32_t thirtySeconds) { return (thirtySeconds * 255 + 16) / 32 * 0x010101; };

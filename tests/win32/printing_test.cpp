@@ -39,20 +39,20 @@ protected:
     }
 
     // The colour in the middle of each cell of a grid that starts in the page's top left corner. In points.
-    std::vector<uint32_t> coloursOnPage(const Picture& picture, int cellWidth, int cellHeight) const {
+    std::vector<uint32_t> colorsOnPage(const Picture& picture, int cellWidth, int cellHeight) const {
         const std::string page =
             runTool({"gs", "-q", "-dBATCH", "-dNOPAUSE", "-sDEVICE=bitrgb", "-dGrayValues=256", "-r72",
                      "-sOutputFile=-", installation / "job.ps"});
-        std::vector<uint32_t> colours;
+        std::vector<uint32_t> colors;
         for (int y = 0; y < picture.height; ++y) {
             for (int x = 0; x < picture.width; ++x) {
                 const int first =
                     3 * ((y * cellHeight + cellHeight / 2) * PageWidth + x * cellWidth + cellWidth / 2);
                 const auto level = [&](int channel) { return uint32_t{uint8_t(page.at(first + channel))}; };
-                colours.push_back(level(0) << 16 | level(1) << 8 | level(2));
+                colors.push_back(level(0) << 16 | level(1) << 8 | level(2));
             }
         }
-        return colours;
+        return colors;
     }
 };
 
@@ -66,7 +66,7 @@ TEST_F(Printing, AFormComesOutUprightAtItsResolution) {
             show(hasPrinted, hasBitsOf(form, picture));
         });
         ASSERT_EQ(output, "true true\n" + ShutDown) << depth;
-        EXPECT_EQ(coloursOnPage(picture, 12, 24), picture.colours()) << depth;
+        EXPECT_EQ(colorsOnPage(picture, 12, 24), picture.colors()) << depth;
         EXPECT_THAT(readTextFile(installation / "job.ps"), HasSubstr("%%Title: Gorvel Print Job"));
     }
 

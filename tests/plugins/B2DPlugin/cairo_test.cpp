@@ -43,11 +43,11 @@ const std::pair<const char*, Scene> Scenes[] = {
 // A picture in which each fill and each border has a flat colour of its own.
 Words regionsOf(Scene scene) {
     constexpr uint32_t Contrast = 0x6B9D3F;
-    uint32_t colour = 0;
-    const auto nextColour = [&] { return 0xFF000000 | (colour += Contrast); };
+    uint32_t color = 0;
+    const auto nextColor = [&] { return 0xFF000000 | (color += Contrast); };
     for (Figure& figure : scene) {
-        if (figure.fill.kind != Paint::Kind::None) figure.fill = solid(nextColour());
-        figure.borderColour = nextColour();
+        if (figure.fill.kind != Paint::Kind::None) figure.fill = solid(nextColor());
+        figure.borderColor = nextColor();
     }
     CairoCanvas canvas{Width, Height, true};
     canvas.draw(scene);

@@ -148,10 +148,10 @@ private:
     }
 
     void answerFill() {
-        Words colours;
+        Words colors;
         for (int64_t x = fillExport[1].integer(); x < fillExport[2].integer(); ++x)
-            colours.push_back(externalColour(fillExport[0].integer(), x, fillExport[3].integer()));
-        insist("MergeFillFrom", colours, fillExport);
+            colors.push_back(externalColour(fillExport[0].integer(), x, fillExport[3].integer()));
+        insist("MergeFillFrom", colors, fillExport);
     }
 
     int width_;

@@ -13,10 +13,10 @@ namespace {
 using testing::Each;
 
 // One row, covered with a bitmap fill that has one texel to the pixel and its origin at `left`.
-Words rowOfBitmap(Drawing& drawing, const Literal& form, const Literal& colourMap, bool isTiled, int left) {
+Words rowOfBitmap(Drawing& drawing, const Literal& form, const Literal& colorMap, bool isTiled, int left) {
     drawing.engine.set(EngineField::Forms, arrayOf({formOf(1, 1, 1), form}));
     drawing.addBox(0, 0, 99, 1,
-                   drawing.insist("AddBitmapFill", form, colourMap, isTiled, pointOf(left, 0),
+                   drawing.insist("AddBitmapFill", form, colorMap, isTiled, pointOf(left, 0),
                                   pointOf(form[1], 0), pointOf(0, form[2]), 2));
     return drawing.render();
 }
@@ -107,8 +107,8 @@ TEST_P(Fills, ABitmapOfAnyDepthIsTiledOrClipped) {
     const struct {
         int depth;
         Words bits;
-        Literal colourMap;
-        Words colours;
+        Literal colorMap;
+        Words colors;
     } cases[] = {
         {32, {0x00123456, 0, 0x80402010}, nil, {0xFF123456, 0, 0x80402010}},
         {16, {0x7FFF0000, 0x42210000}, nil, {0xFFFFFFFF, 0, 0xFF848C08}},
@@ -117,13 +117,13 @@ TEST_P(Fills, ABitmapOfAnyDepthIsTiledOrClipped) {
         {2, {0x9C000000}, Words{0, Red, Green, Blue}, {Green, Red, Blue}},
         {1, {0xA0000000}, Words{Red, Green}, {Green, Red, Green}},
     };
-    for (const auto& [depth, bits, colourMap, c] : cases) {
+    for (const auto& [depth, bits, colorMap, c] : cases) {
         Drawing tiled{7, 1};
-        EXPECT_EQ(rowOfBitmap(tiled, formOf(3, 1, depth, bits), colourMap, true, 2),
+        EXPECT_EQ(rowOfBitmap(tiled, formOf(3, 1, depth, bits), colorMap, true, 2),
                   (Words{c[1], c[2], c[0], c[1], c[2], c[0], c[1]}))
             << depth;
         Drawing clipped{7, 1};
-        EXPECT_EQ(rowOfBitmap(clipped, formOf(3, 1, depth, bits), colourMap, false, 2),
+        EXPECT_EQ(rowOfBitmap(clipped, formOf(3, 1, depth, bits), colorMap, false, 2),
                   (Words{c[0], c[0], c[0], c[1], c[2], c[2], c[2]}))
             << depth;
     }
@@ -171,11 +171,11 @@ TEST_P(Fills, AnUnsuitableFormOrColourMapIsRefused) {
         {formOf(2, 2, 2), zeroWords(3), 1},
         {formOf(2, 2, 32), zeroWords(1), 1},
     };
-    for (const auto& [form, colourMap, index] : cases)
-        EXPECT_EQ(drawing.call("AddBitmapFill", form, colourMap, true, pointOf(0, 0), pointOf(1, 0),
+    for (const auto& [form, colorMap, index] : cases)
+        EXPECT_EQ(drawing.call("AddBitmapFill", form, colorMap, true, pointOf(0, 0), pointOf(1, 0),
                                pointOf(0, 1), index),
                   failure)
-            << form << colourMap;
+            << form << colorMap;
 }
 
 }  // namespace

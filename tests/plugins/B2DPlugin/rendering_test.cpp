@@ -59,8 +59,8 @@ TEST_P(Rendering, LongRunsAddUpAlikeHoweverTheyOverlap) {
             const int x = i * Width / 24;
             const int slant = below(i < 16 ? 40 : 2000) - 20;
             const Integers points{x, 0, x + 150, 0, x + 150 - slant, 12, x + slant, 12, x, 0};
-            const uint32_t colour = 0xFF000000 | below(1 << 24);
-            for (Drawing& drawing : drawings) drawing.insist("AddPolygon", points, 5, colour, 0, 0);
+            const uint32_t color = 0xFF000000 | below(1 << 24);
+            for (Drawing& drawing : drawings) drawing.insist("AddPolygon", points, 5, color, 0, 0);
         }
         const Words whole = drawings[0].render();
         EXPECT_EQ(drawings[1].render("RenderScanline"), whole);

@@ -15,12 +15,12 @@ struct Paint {
     enum class Kind { None, Solid, Linear, Radial, Tiled, Clipped };
 
     Kind kind = Kind::None;
-    uint32_t colour = 0;  // gradients run from black to it
-    int x = 0, y = 0;     // the origin
-    int dx = 0, dy = 0;   // the direction; the normal is as long, and a quarter turn on
+    uint32_t color = 0;  // gradients run from black to it
+    int x = 0, y = 0;    // the origin
+    int dx = 0, dy = 0;  // the direction; the normal is as long, and a quarter turn on
 };
 
-constexpr Paint solid(uint32_t colour) { return {Paint::Kind::Solid, colour}; }
+constexpr Paint solid(uint32_t color) { return {Paint::Kind::Solid, color}; }
 
 struct Figure {
     enum class Kind { Polygon, Curves, Oval };
@@ -29,7 +29,7 @@ struct Figure {
     Integers points;  // of a closed outline, three to a curve; or the origin and corner of an oval
     Paint fill;
     int borderWidth = 0;
-    uint32_t borderColour = 0;
+    uint32_t borderColor = 0;
 };
 
 // Each figure covers those before it.
@@ -59,11 +59,11 @@ public:
             const Integers& p = figure.points;
             if (figure.kind == Figure::Kind::Oval)
                 record("AddOval", {pointOf(p[0], p[1]), pointOf(p[2], p[3]), fill, figure.borderWidth,
-                                   figure.borderColour});
+                                   figure.borderColor});
             else if (figure.kind == Figure::Kind::Curves)
-                record("AddBezierShape", {p, p.size() / 6, fill, figure.borderWidth, figure.borderColour});
+                record("AddBezierShape", {p, p.size() / 6, fill, figure.borderWidth, figure.borderColor});
             else
-                record("AddPolygon", {p, p.size() / 2, fill, figure.borderWidth, figure.borderColour});
+                record("AddPolygon", {p, p.size() / 2, fill, figure.borderWidth, figure.borderColor});
         }
     }
 
@@ -85,7 +85,7 @@ private:
 
     Literal fillOf(const Paint& paint) {
         using enum Paint::Kind;
-        if (paint.kind == None || paint.kind == Solid) return paint.colour;
+        if (paint.kind == None || paint.kind == Solid) return paint.color;
         const Literal origin = pointOf(paint.x, paint.y);
         const Literal direction = pointOf(paint.dx, paint.dy);
         const Literal normal = pointOf(-paint.dy, paint.dx);
@@ -93,7 +93,7 @@ private:
             return record("AddBitmapFill", {form_, nil, paint.kind == Tiled, origin, direction, normal, 1});
         Words ramp(256, 0xFF000000);
         for (uint32_t i = 0; i < ramp.size(); ++i)
-            for (const int shift : {0, 8, 16}) ramp[i] |= (paint.colour >> shift & 0xFF) * i / 255 << shift;
+            for (const int shift : {0, 8, 16}) ramp[i] |= (paint.color >> shift & 0xFF) * i / 255 << shift;
         return record("AddGradientFill", {ramp, origin, direction, normal, paint.kind == Radial});
     }
 
@@ -124,7 +124,7 @@ public:
                 cairo_fill_preserve(context);
             }
             if (figure.borderWidth != 0) {
-                setSource(solid(figure.borderColour));
+                setSource(solid(figure.borderColor));
                 cairo_set_line_width(context, figure.borderWidth);
                 cairo_stroke(context);
             }
@@ -165,7 +165,7 @@ private:
     // Patterns are made in a space where the direction is (1, 0), or one texture's side long.
     void setSource(const Paint& paint) {
         using enum Paint::Kind;
-        const auto channel = [&](int shift) { return (paint.colour >> shift & 0xFF) / 255.0; };
+        const auto channel = [&](int shift) { return (paint.color >> shift & 0xFF) / 255.0; };
         if (paint.kind == Solid)
             return cairo_set_source_rgb(context_.get(), channel(16), channel(8), channel(0));
         cairo_pattern_t* pattern = nullptr;

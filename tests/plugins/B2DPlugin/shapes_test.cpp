@@ -57,21 +57,21 @@ constexpr uint32_t run(uint32_t length, uint32_t value) { return length << 16 | 
 GORVEL_MODULE_SUITE(Shapes, "B2DPlugin");
 
 TEST_P(Shapes, EdgesAreStoredRunningDownwardInSubPixels) {
-    constexpr int Colour = 0x7F123456;
+    constexpr int Color = 0x7F123456;
     const Drawing drawing{8, 8, 2};
     drawing.call("SetOffset", pointOf(10, 20));
     drawing.call("SetDepth", 5);
-    drawing.call("AddLine", pointOf(1, 9), pointOf(3.7, 2), Colour, 0);
-    drawing.call("AddBezier", pointOf(0, 8), pointOf(1, 3), pointOf(4, 0), 0, Colour);
-    drawing.call("RegisterExternalEdge", 77, 1, 2, 3, Colour, 0);
+    drawing.call("AddLine", pointOf(1, 9), pointOf(3.7, 2), Color, 0);
+    drawing.call("AddBezier", pointOf(0, 8), pointOf(1, 3), pointOf(4, 0), 0, Color);
+    drawing.call("RegisterExternalEdge", 77, 1, 2, 3, Color, 0);
     drawing.call("SetEdgeTransform", std::vector<float>{0, 3, 0.25, 2, 0, 0});
-    drawing.call("AddPolygon", Integers{0, 0, 1, 1}, 2, 0, 3, Colour);
+    drawing.call("AddPolygon", Integers{0, 0, 1, 1}, 2, 0, 3, Color);
     EXPECT_THAT(
         recordsOf(drawing),
-        ElementsAre(Integers{4, 16, 0, 0, 26, 44, 5, 0, Colour, 0, 0, -1, 0, 0, 22, 58},
-                    Integers{6, 16, 0, 0, 28, 40, 5, 0, 0, Colour, 0, 0, 22, 46, 20, 56},
-                    Integers{2, 10, 77, 0, 1, 2, 3, 0, Colour, 0},
-                    Integers{5, 21, 0, 0, 20, 34, 5, 0, 0, 0, 0, 1, 0, 0, 26, 38, Colour, 12, 0, 0, 12}));
+        ElementsAre(Integers{4, 16, 0, 0, 26, 44, 5, 0, Color, 0, 0, -1, 0, 0, 22, 58},
+                    Integers{6, 16, 0, 0, 28, 40, 5, 0, 0, Color, 0, 0, 22, 46, 20, 56},
+                    Integers{2, 10, 77, 0, 1, 2, 3, 0, Color, 0},
+                    Integers{5, 21, 0, 0, 20, 34, 5, 0, 0, 0, 0, 1, 0, 0, 26, 38, Color, 12, 0, 0, 12}));
 }
 
 TEST_P(Shapes, CurvesAreCutIntoMonotonePiecesOfModerateSize) {
@@ -179,7 +179,7 @@ TEST_P(Shapes, AShapeWithoutRoomLeavesNothingBehind) {
 TEST_P(Shapes, ColoursAreTransformedAsTheyAreAdded) {
     const struct {
         std::vector<float> transform;
-        uint32_t colour;
+        uint32_t color;
         uint32_t expected;
     } cases[] = {
         {{0.5, 0, 1, 0.25, 1e30F, 0, 1, 0}, 0xFF804020, 0xFF4080FF},
@@ -187,10 +187,10 @@ TEST_P(Shapes, ColoursAreTransformedAsTheyAreAdded) {
         {{1, 0, 1, 0, 1, 0, 0.001F, 0}, Red, 0},
         {{1, 1, 1, 1, 1, 1, 1, 1}, 0, 0},
     };
-    for (const auto& [transform, colour, expected] : cases) {
+    for (const auto& [transform, color, expected] : cases) {
         const Drawing drawing{8, 8};
         drawing.call("SetColorTransform", transform);
-        drawing.call("AddLine", pointOf(0, 0), pointOf(1, 1), colour, 0);
+        drawing.call("AddLine", pointOf(0, 0), pointOf(1, 1), color, 0);
         EXPECT_EQ(fieldOfEach(drawing, LeftFill), Words{expected});
     }
 }

@@ -14,13 +14,13 @@ namespace {
 
 // The kind, x, y and number of files.
 using Events = std::vector<std::array<int32_t, 4>>;
-using Colours = std::vector<COLORREF>;
+using Colors = std::vector<COLORREF>;
 
 constexpr COLORREF Red = RGB(255, 0, 0);
 constexpr COLORREF Blue = RGB(0, 0, 255);
 
-void paint(HDC canvas, RECT area, COLORREF colour) {
-    const host::GdiObject<HBRUSH> brush{CreateSolidBrush(colour)};
+void paint(HDC canvas, RECT area, COLORREF color) {
+    const host::GdiObject<HBRUSH> brush{CreateSolidBrush(color)};
     FillRect(canvas, &area, brush.get());
 }
 
@@ -62,8 +62,8 @@ struct Drops : ModuleTest {
     }
 
     // Drops a picture, and answers the colours at those points of its file.
-    Colours coloursAfterDrop(const DataObject::Offer& picture, SIZE size,
-                             const std::vector<POINT>& points) const {
+    Colors colorsAfterDrop(const DataObject::Offer& picture, SIZE size,
+                           const std::vector<POINT>& points) const {
         EXPECT_EQ(drop({picture}), DWORD{DROPEFFECT_COPY});
         EXPECT_EQ(takeEvents(), (Events{{4, 5, 6, 1}}));
         EXPECT_EQ(nameAt(1), picturePath);
@@ -75,9 +75,9 @@ struct Drops : ModuleTest {
 
         const host::DeviceContext canvas{CreateCompatibleDC(nullptr)};
         SelectObject(canvas.get(), loaded.get());
-        Colours colours;
-        for (const auto [x, y] : points) colours.push_back(GetPixel(canvas.get(), x, y));
-        return colours;
+        Colors colors;
+        for (const auto [x, y] : points) colors.push_back(GetPixel(canvas.get(), x, y));
+        return colors;
     }
 
     Handle nameAt(const Literal& index) const { return call("primitiveDropRequestFileName", nil, index); }
@@ -90,8 +90,8 @@ struct Drops : ModuleTest {
 GORVEL_RUN_BOTH_WAYS(Drops);
 
 BITMAPINFOHEADER infoHeader(LONG width, LONG height, WORD depth, DWORD compression = BI_RGB,
-                            DWORD colours = 0) {
-    return {sizeof(BITMAPINFOHEADER), width, height, 1, depth, compression, 0, 0, 0, colours, 0};
+                            DWORD colors = 0) {
+    return {sizeof(BITMAPINFOHEADER), width, height, 1, depth, compression, 0, 0, 0, colors, 0};
 }
 
 TEST_P(Drops, ADragOfFilesBecomesEventsAndAListThatLastsUntilTheNextDrop) {
@@ -159,8 +159,8 @@ TEST_P(Drops, APackedBitmapOfAnyLayoutIsSavedUnchanged) {
         {bytesOf(BITMAPCOREHEADER{12, 2, 1, 1, 1}) + "\0\0\xFF\xFF\0\0"s, "\x40\0\0\0"s}};
     for (const auto& [start, pixels] : layouts) {
         const std::string packed = start + pixels;
-        EXPECT_EQ(coloursAfterDrop(memoryOffer(CF_DIB, packed), {2, 1}, {{0, 0}, {1, 0}}),
-                  (Colours{Red, Blue}));
+        EXPECT_EQ(colorsAfterDrop(memoryOffer(CF_DIB, packed), {2, 1}, {{0, 0}, {1, 0}}),
+                  (Colors{Red, Blue}));
         const BITMAPFILEHEADER header{0x4D42, DWORD(14 + packed.size()), 0, 0, DWORD(14 + start.size())};
         EXPECT_EQ(readTextFile(picturePath), bytesOf(header) + packed);
     }
@@ -181,8 +181,8 @@ TEST_P(Drops, ABitmapOfAnyDepthIsConverted) {
             paint(canvas.get(), {0, 0, 5, 3}, Red);
             paint(canvas.get(), {4, 0, 5, 1}, Blue);
         }
-        EXPECT_EQ(coloursAfterDrop({CF_BITMAP, TYMED_GDI, bitmap.get()}, {5, 3}, {{0, 0}, {4, 0}, {4, 2}}),
-                  (Colours{Red, Blue, Red}));
+        EXPECT_EQ(colorsAfterDrop({CF_BITMAP, TYMED_GDI, bitmap.get()}, {5, 3}, {{0, 0}, {4, 0}, {4, 2}}),
+                  (Colors{Red, Blue, Red}));
         constexpr size_t DepthOffset = 28;
         EXPECT_EQ(readFile(picturePath).at(DepthOffset), depth == 16 ? 24 : depth);
     }
@@ -193,9 +193,9 @@ TEST_P(Drops, AMetafileIsRenderedAtTheSizeOfItsBounds) {
     paint(recorder, {100, 200, 141, 231}, Red);
     paint(recorder, {120, 200, 141, 215}, Blue);
     const host::UniqueResource<HENHMETAFILE, DeleteEnhMetaFile> metafile{CloseEnhMetaFile(recorder)};
-    EXPECT_EQ(coloursAfterDrop({CF_ENHMETAFILE, TYMED_ENHMF, metafile.get()}, {40, 30},
-                               {{3, 3}, {36, 3}, {36, 26}}),
-              (Colours{Red, Blue, Red}));
+    EXPECT_EQ(
+        colorsAfterDrop({CF_ENHMETAFILE, TYMED_ENHMF, metafile.get()}, {40, 30}, {{3, 3}, {36, 3}, {36, 26}}),
+        (Colors{Red, Blue, Red}));
 }
 
 TEST_P(Drops, APictureThatCannotBeSavedDropsNoFile) {

@@ -1,6 +1,6 @@
 #include <random>
 
-#include "colour_model.h"
+#include "color_model.h"
 #include "mpeg_test.h"
 #include "plugins/Mpeg3Plugin/frame_output.h"
 
@@ -87,7 +87,7 @@ TEST(OutputStage, EveryModelCropsAndScalesAsThePlainModelDoes) {
                                            height,
                                            outputWidth,
                                            outputHeight,
-                                           static_cast<ColourModel>(model),
+                                           static_cast<ColorModel>(model),
                                            8 * outputWidth + 3};
                 EXPECT_TRUE(presented(picture, request) == modelled(picture, request))
                     << "model " << model << ", from " << x << " to width " << outputWidth;
@@ -113,7 +113,7 @@ TEST(OutputStage, GreysComeOutAsKnown) {
     const Bytes neutral{128};
     for (const auto& [luma, model, expected] : cases) {
         const Picture picture{{&luma, 1}, neutral, neutral, 1, 1, Sampling::HalfBothWays};
-        EXPECT_EQ(presented(picture, {0, 0, 1, 1, 1, 1, static_cast<ColourModel>(model), 4}), expected)
+        EXPECT_EQ(presented(picture, {0, 0, 1, 1, 1, 1, static_cast<ColorModel>(model), 4}), expected)
             << model;
     }
 }

@@ -1,6 +1,6 @@
 #include <gmock/gmock.h>
 
-#include "colour_model.h"
+#include "color_model.h"
 #include "films.h"
 #include "tests/support/wine/run_image.h"
 #include "tests/support/wine/testbed.h"

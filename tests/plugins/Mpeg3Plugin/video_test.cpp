@@ -1,6 +1,6 @@
 #include <random>
 
-#include "colour_model.h"
+#include "color_model.h"
 #include "mpeg_test.h"
 
 namespace gorvel::test {

@@ -106,8 +106,8 @@ bool sampleIcon(Arguments arguments) {
     if (!DrawIconEx(context.get(), 0, 0, icon, 32, 32, 0, HBRUSH(GetStockObject(WHITE_BRUSH)), DI_NORMAL))
         return false;
     for (const POINT at : {POINT{0, 0}, {23, 10}, {23, 21}}) {
-        const COLORREF colour = GetPixel(context.get(), at.x, at.y);
-        std::printf("%02X%02X%02X ", GetRValue(colour), GetGValue(colour), GetBValue(colour));
+        const COLORREF color = GetPixel(context.get(), at.x, at.y);
+        std::printf("%02X%02X%02X ", GetRValue(color), GetGValue(color), GetBValue(color));
     }
     return true;
 }
