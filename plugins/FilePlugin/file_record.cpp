@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "gorvel/handle_table.h"
+#include "gorvel/win32/clock.h"
 #include "gorvel/win32/files.h"
 
 namespace gorvel::file {
@@ -32,7 +33,7 @@ void refreshSize(FileRecord& record, HANDLE file) {
 }  // namespace
 
 uint32_t fileSessionId() {
-    static const uint32_t session = std::max<uint32_t>(GetTickCount(), 1);
+    static const uint32_t session = host::newSessionId();
     return session;
 }
 

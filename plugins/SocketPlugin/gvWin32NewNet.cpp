@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "gorvel/handle_table.h"
+#include "gorvel/win32/clock.h"
 #include "gorvel/win32/output.h"
 #include "gorvel/win32/system_modules.h"
 #include "resolver.h"
@@ -110,7 +111,7 @@ bool networkInitialize(int32_t resolverSemaphore) {
         return false;
     }
     prepareResolver(resolverSemaphore);
-    session.sessionId = std::max<uint32_t>(GetTickCount(), 1);
+    session.sessionId = host::newSessionId();
     return true;
 }
 
