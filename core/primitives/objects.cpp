@@ -12,14 +12,6 @@ namespace {
 
 // ---- Instantiation
 
-// Covers the largest fixed part, and leaves the image some room to deal with a failure.
-constexpr uint32_t InstantiationMargin = 2504;
-
-bool makeSpaceForBody(uint64_t bodyBytes) {
-    const uint64_t needed = bodyBytes + heap.lowSpaceThreshold + InstantiationMargin;
-    return freeBytes() >= needed || (bodyBytes < host::MaxHeapReservation && ensureFreeSpace(needed));
-}
-
 void primitiveNew() {
     if (check(isInstantiable(receiver()) && makeSpaceForBody(0))) answer(newInstance(receiver(), 0));
 }

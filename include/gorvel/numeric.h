@@ -4,6 +4,7 @@
 #include <emmintrin.h>
 
 #include <cstdint>
+#include <cstring>
 
 namespace gorvel {
 
@@ -29,5 +30,17 @@ constexpr uint32_t shiftBits(uint32_t word, int32_t count) {
 }
 
 constexpr uint32_t reverseBytes(uint32_t word) { return __builtin_bswap32(word); }
+
+// Four bytes at any address, most significant first.
+inline uint32_t loadBigEndian32(const uint8_t* bytes) {
+    uint32_t word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    return reverseBytes(word);
+}
+
+inline void storeBigEndian32(uint8_t* bytes, uint32_t value) {
+    const uint32_t word = reverseBytes(value);
+    std::memcpy(bytes, &word, sizeof word);
+}
 
 }  // namespace gorvel
