@@ -1,7 +1,6 @@
 // Primitives on objects as a whole: making and copying them, their fields, identity and class.
 #include <algorithm>
 
-#include "core/host.h"
 #include "core/interpreter/caches.h"
 #include "core/memory/classes.h"
 #include "core/memory/remembered_set.h"

@@ -46,7 +46,8 @@ inline Bytes findValue(Bytes string, int32_t value) {
 }
 
 inline Bytes findSubstring(Bytes string, Bytes key, Bytes matchTable) {
-    return {std::ranges::search(string, key, equalUnder(matchTable)).begin(), string.end()};
+    return {std::search(string.begin(), string.end(), key.begin(), key.end(), equalUnder(matchTable)),
+            string.end()};
 }
 
 }  // namespace gorvel::misc

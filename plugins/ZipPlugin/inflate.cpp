@@ -82,7 +82,7 @@ public:
                 output_[produced_++] = static_cast<uint8_t>(leaf);
             } else if (leaf == EndOfBlock) {
                 unreadBits_ = reader_.bitsLeft();
-                return InflateResult::EndOfBlock;
+                return InflateResult::Finished;
             } else if (const auto result = expandMatch(leaf, distances)) {
                 return *result;
             }

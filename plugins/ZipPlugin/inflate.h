@@ -17,7 +17,7 @@ struct InflateBitReaderState {
     size_t consumed;
 };
 
-enum class InflateResult { EndOfBlock, Paused, Corrupt };
+enum class InflateResult { Finished, Paused, Corrupt };
 
 // Pauses before a symbol for which input or room is lacking. No byte is consumed before a bit of it is
 // needed, so the image can go on reading where this has stopped.

@@ -28,8 +28,8 @@ DeflateWindowState readWindow(const Fields& fields) {
     state.position = offsetIn(state.window, fields[WindowField::Position]);
     const auto literals = fields[WindowField::Literals].bytes();
     state.entries = {literals, slice(fields[WindowField::Distances].words(), 1, literals.size())};
-    state.literalFrequencies = fields[WindowField::LiteralFrequencies].wordRecord<LiteralFrequencies>();
-    state.distanceFrequencies = fields[WindowField::DistanceFrequencies].wordRecord<DistanceFrequencies>();
+    state.literalFrequencies = fields[WindowField::LiteralFrequencies].wordRecord<LiteralTally>();
+    state.distanceFrequencies = fields[WindowField::DistanceFrequencies].wordRecord<DistanceTally>();
     state.entryCount = offsetIn(literals, fields[WindowField::EntryCount]);
     state.matchCount = fields[WindowField::MatchCount].smallInteger(0, MaxSmallInteger - literals.size());
     return state;
@@ -130,7 +130,7 @@ void primitiveInflateDecompressBlock() {
 
     const InflateResult result = inflateBlockCodes(state, literalTable, distanceTable);
     if (!require(result != InflateResult::Corrupt)) return;
-    if (result == InflateResult::EndOfBlock)
+    if (result == InflateResult::Finished)
         fields.setSmallInteger(ReaderField::Flags, flags & FlagsKeptAfterBlock);
     fields.setSmallInteger(ReaderField::ReadLimit, state.produced);
     fields.setSmallInteger(ReaderField::BitBuffer, state.pending.buffer);

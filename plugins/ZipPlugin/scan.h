@@ -10,8 +10,8 @@
 namespace gorvel::zip {
 
 using HashTable = std::array<uint32_t, WindowSpan>;
-using LiteralFrequencies = std::array<uint32_t, LiteralCodeCount>;
-using DistanceFrequencies = std::array<uint32_t, DistanceCodeCount>;
+using LiteralTally = std::array<uint32_t, LiteralCodeCount>;
+using DistanceTally = std::array<uint32_t, DistanceCodeCount>;
 
 // A literal is its byte with a distance of 0; a match is its length less MinMatch, with its distance.
 struct Entries {
@@ -28,8 +28,8 @@ struct DeflateWindowState {
     uint32_t hash;
     int32_t position;
     Entries entries;
-    LiteralFrequencies* literalFrequencies;
-    DistanceFrequencies* distanceFrequencies;
+    LiteralTally* literalFrequencies;
+    DistanceTally* distanceFrequencies;
     uint32_t entryCount;
     uint32_t matchCount;
 };

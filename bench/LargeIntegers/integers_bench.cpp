@@ -1,0 +1,89 @@
+// The arithmetic from digits to digits beside GMP's, and whole primitives as a running image calls them.
+#include <gmpxx.h>
+
+#include <random>
+
+#include "bench/harness/suite.h"
+#include "plugins/LargeIntegers/magnitude.h"
+#include "tests/support/program.h"
+#include "tools/imagebuilder/code.h"
+#include "tools/imagebuilder/image.h"
+
+namespace gorvel::bench {
+namespace {
+
+using Digits = std::vector<uint8_t>;
+
+Digits digitsOf(size_t bits, unsigned seed) {
+    Digits digits(bits / 8);
+    std::ranges::generate(digits, std::mt19937{seed});
+    digits.back() |= 1;
+    return digits;
+}
+
+template <auto Operation>
+Measure ours(const Digits& a, const Digits& b) {
+    return loop([=](benchmark::State& state) {
+        for (auto _ : state) {
+            auto result = Operation(a, b);
+            benchmark::DoNotOptimize(&result);
+        }
+    });
+}
+
+Measure gmp(const Digits& a, const Digits& b, auto operation) {
+    return loop([=](benchmark::State& state) {
+        mpz_class left, right, result, remainder;
+        mpz_import(left.get_mpz_t(), a.size(), -1, 1, 0, 0, a.data());
+        mpz_import(right.get_mpz_t(), b.size(), -1, 1, 0, 0, b.data());
+        for (auto _ : state)
+            operation(result.get_mpz_t(), remainder.get_mpz_t(), left.get_mpz_t(), right.get_mpz_t());
+    });
+}
+
+// With the send, the checks, the allocation and its share of the collections.
+template <class... Flags>
+Measure primitive(const char* function, const Digits& a, const Digits& b, Flags... flags) {
+    return [=] {
+        using namespace builder;
+        constexpr int Calls = 500000;
+        Image image;
+        image.main([&] {
+            forRange(1, Calls, [&](Expr) {
+                named("LargeIntegers", function, largeInteger(false, a), largeInteger(false, b), flags...)
+                    .orStop();
+            });
+        });
+        return timed([&] {
+                   if (test::runProgram(image).status != 0) throw std::runtime_error{function};
+               })() /
+               Calls;
+    };
+}
+
+}  // namespace
+
+void declareBenchmarks(Suite& suite) {
+    const auto add = [](auto sum, auto, auto a, auto b) { mpz_add(sum, a, b); };
+    const auto multiply = [](auto product, auto, auto a, auto b) { mpz_mul(product, a, b); };
+    for (const size_t bits : {256, 1024, 4096}) {
+        const Digits a = digitsOf(bits, 1);
+        const Digits b = digitsOf(bits, 2);
+        const Digits twice = digitsOf(2 * bits, 3);
+        const std::string size = std::to_string(bits) + " bits";
+        suite.add({"integers/multiply " + size, ours<integers::multiply>(a, b), "GMP", gmp(a, b, multiply),
+                   within(3)});
+        suite.add({"integers/divide by " + size, ours<integers::divide>(twice, b), "GMP",
+                   gmp(twice, b, mpz_tdiv_qr), within(3)});
+    }
+    const auto addCall = [&](const char* name, size_t bits, auto operation, const char* function,
+                             auto... flags) {
+        const Digits a = digitsOf(bits, 1);
+        const Digits b = digitsOf(bits, 2);
+        suite.add({name, primitive(function, a, b, flags...), "GMP", gmp(a, b, operation)});
+    };
+    addCall("integers/call to add 64 bits", 64, add, "primDigitAdd");
+    addCall("integers/call to multiply 256 bits", 256, multiply, "primDigitMultiplyNegative", false);
+}
+
+}  // namespace gorvel::bench
