@@ -6,7 +6,6 @@
 #include <mutex>
 
 #include "core/host.h"
-#include "gorvel/program.h"
 #include "gorvel/win32/threads.h"
 #include "gorvel/win32/window.h"
 #include "win32/command_line.h"
@@ -113,5 +112,3 @@ void ioWaitForCharacter() { std::getchar(); }
 void ioSoundBell() { MessageBeep(MB_OK); }
 
 }  // namespace gorvel::host
-
-void gorvel::printError(std::string_view text) { host::writeText(stderr, text); }

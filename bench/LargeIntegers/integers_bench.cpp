@@ -1,4 +1,4 @@
-// The arithmetic from digits to digits beside GMP's, and whole primitives as a running image calls them.
+// Whole primitives as a running image calls them, and the bare arithmetic within them, beside GMP.
 #include <gmpxx.h>
 
 #include <random>
@@ -41,23 +41,24 @@ Measure gmp(const Digits& a, const Digits& b, auto operation) {
     });
 }
 
-// With the send, the checks, the allocation and its share of the collections.
+// With the send, the checks, the allocation and its share of the collections. The image's loop counts too.
 template <class... Flags>
 Measure primitive(const char* function, const Digits& a, const Digits& b, Flags... flags) {
     return [=] {
         using namespace builder;
-        constexpr int Calls = 500000;
+        // Enough that the start of the program vanishes among them, and fewer as they get slower.
+        const auto calls = static_cast<int>(20'000'000 / std::max<size_t>(b.size(), 40));
         Image image;
         image.main([&] {
-            forRange(1, Calls, [&](Expr) {
+            forRange(1, calls, [&](Expr) {
                 named("LargeIntegers", function, largeInteger(false, a), largeInteger(false, b), flags...)
                     .orStop();
             });
         });
-        return timed([&] {
-                   if (test::runProgram(image).status != 0) throw std::runtime_error{function};
-               })() /
-               Calls;
+        const Measure run = timed([&] {
+            if (test::runProgram(image).status != 0) throw std::runtime_error{function};
+        });
+        return run() / calls;
     };
 }
 
@@ -71,19 +72,19 @@ void declareBenchmarks(Suite& suite) {
         const Digits b = digitsOf(bits, 2);
         const Digits twice = digitsOf(2 * bits, 3);
         const std::string size = std::to_string(bits) + " bits";
-        suite.add({"integers/multiply " + size, ours<integers::multiply>(a, b), "GMP", gmp(a, b, multiply),
-                   within(3)});
-        suite.add({"integers/divide by " + size, ours<integers::divide>(twice, b), "GMP",
+        suite.add({"integers/multiply " + size, primitive("primDigitMultiplyNegative", a, b, false), "GMP",
+                   gmp(a, b, multiply), within(3)});
+        suite.add({"integers/divide by " + size, primitive("primDigitDivNegative", twice, b, false), "GMP",
                    gmp(twice, b, mpz_tdiv_qr), within(3)});
+        suite.add({"integers/bare multiply " + size, ours<integers::multiply>(a, b), "GMP",
+                   gmp(a, b, multiply)});
+        suite.add({"integers/bare divide by " + size, ours<integers::divide>(twice, b), "GMP",
+                   gmp(twice, b, mpz_tdiv_qr)});
     }
-    const auto addCall = [&](const char* name, size_t bits, auto operation, const char* function,
-                             auto... flags) {
-        const Digits a = digitsOf(bits, 1);
-        const Digits b = digitsOf(bits, 2);
-        suite.add({name, primitive(function, a, b, flags...), "GMP", gmp(a, b, operation)});
-    };
-    addCall("integers/call to add 64 bits", 64, add, "primDigitAdd");
-    addCall("integers/call to multiply 256 bits", 256, multiply, "primDigitMultiplyNegative", false);
+    const Digits a = digitsOf(64, 1);
+    const Digits b = digitsOf(64, 2);
+    suite.add({"integers/add 64 bits", primitive("primDigitAdd", a, b), "GMP", gmp(a, b, add)});
+    suite.add({"integers/compare 8 bits, the cost of a call", primitive("primDigitCompare", {1}, {1})});
 }
 
 }  // namespace gorvel::bench

@@ -4,22 +4,17 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/host.h"
 #include "core/interpreter/fatal_error.h"
 #include "core/interpreter/interrupts.h"
 #include "core/interpreter/registers.h"
 #include "core/memory/collector.h"
 #include "core/memory/heap_size.h"
-#include "gorvel/program.h"
 
 namespace gorvel::core {
 namespace {
 
 // A full collection that frees hardly more than was asked for would soon be followed by the next.
 constexpr uint64_t FullCollectionMargin = 15000;
-
-// Covers the largest fixed part, and leaves the image some room to deal with a failure.
-constexpr uint32_t InstantiationMargin = 2504;
 
 // The threshold is dropped, so that the image gets the reserve to react with, and is told only once.
 void raiseLowSpace() {
@@ -88,11 +83,6 @@ bool ensureFreeSpace(uint64_t bytes) {
     return freeBytes() >= bytes + FullCollectionMargin;
 }
 
-bool makeSpaceForBody(uint64_t bodyBytes) {
-    const uint64_t needed = bodyBytes + heap.lowSpaceThreshold + InstantiationMargin;
-    return freeBytes() >= needed || (bodyBytes < host::MaxHeapReservation && ensureFreeSpace(needed));
-}
-
 [[gnu::noinline]] void makeRoomFor(uint64_t bytes) {
     if (heap.allocationCount >= heap.allocationsBetweenGCs)
         substituteCollection != nullptr ? substituteCollection() : collectYoung();
@@ -142,8 +132,3 @@ Oop copyObject(Oop object) {
 }
 
 }  // namespace gorvel::core
-
-gorvel::Oop gorvel::newBytesIfRoom(Oop aClass, size_t count) {
-    const core::Rooted rooted{aClass};
-    return core::makeSpaceForBody(count) ? core::newInstance(rooted.get(), static_cast<uint32_t>(count)) : 0;
-}

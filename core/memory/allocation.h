@@ -31,10 +31,6 @@ private:
 // Collects, then grows the heap, until that many bytes are free. Answers whether they are.
 bool ensureFreeSpace(uint64_t bytes);
 
-// Sees to room for an object with a body of that size, apart from the low-space reserve. Answers whether
-// there is.
-bool makeSpaceForBody(uint64_t bodyBytes);
-
 // Whether a chunk can be taken with no collection due and no call on the low-space reserve.
 inline bool hasRoomFor(uint32_t bytes) {
     return heap.allocationCount < heap.allocationsBetweenGCs &&

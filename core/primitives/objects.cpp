@@ -1,6 +1,7 @@
 // Primitives on objects as a whole: making and copying them, their fields, identity and class.
 #include <algorithm>
 
+#include "core/host.h"
 #include "core/interpreter/caches.h"
 #include "core/memory/classes.h"
 #include "core/memory/remembered_set.h"
@@ -10,6 +11,14 @@ namespace gorvel::core {
 namespace {
 
 // ---- Instantiation
+
+// Covers the largest fixed part, and leaves the image some room to deal with a failure.
+constexpr uint32_t InstantiationMargin = 2504;
+
+bool makeSpaceForBody(uint64_t bodyBytes) {
+    const uint64_t needed = bodyBytes + heap.lowSpaceThreshold + InstantiationMargin;
+    return freeBytes() >= needed || (bodyBytes < host::MaxHeapReservation && ensureFreeSpace(needed));
+}
 
 void primitiveNew() {
     if (check(isInstantiable(receiver()) && makeSpaceForBody(0))) answer(newInstance(receiver(), 0));

@@ -67,7 +67,7 @@ void multiplyInto(std::span<uint8_t> product, Digits a, Digits b) {
 void divideInPlace(std::span<uint8_t> dividend, Digits divisor, std::span<uint8_t> quotient) {
     if (dividend.size() <= divisor.size()) return;
     const bool isShifted = divisor.back() >= Base / 2;
-    const bool quotientFits = integers::compareDigits(dividend.last(divisor.size()), divisor) < 0;
+    const bool quotientFits = integers::largeIntCompareMagnitudes(dividend.last(divisor.size()), divisor) < 0;
     if (!isShifted || !quotientFits) return divideByDigits(dividend, divisor, quotient);
 
     const integers::Division division = integers::divide(dividend, divisor);

@@ -1,8 +1,8 @@
 // GeniePlugin: the comparison of two strokes, for recognising gestures.
 #include <string>
 
+#include "error_output.h"
 #include "gorvel/module.h"
-#include "gorvel/program.h"
 #include "stroke_distance.h"
 
 namespace gorvel::genie {
@@ -28,7 +28,8 @@ enum Side { Mine, Other };
 enum class Fault { NotWords = 2, NotPointArray, WrongRowSize, IncompleteStroke };
 
 void failBecause(Fault fault) {
-    printError("\n" + std::string{Description} + ": failed " + std::to_string(static_cast<int>(fault)));
+    const std::string number = std::to_string(static_cast<int>(fault));
+    printError(("\n" + std::string{Description} + ": failed " + number).c_str());
     fail();
 }
 

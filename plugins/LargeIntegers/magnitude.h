@@ -1,7 +1,7 @@
 // Arithmetic on unsigned integers of any length.
 //
-// The image keeps a magnitude as digits of one byte, least significant first. Here it is copied into limbs of
-// one machine word, which are the same bytes in the same order. So no result lies in the heap, and none is
+// The image keeps a magnitude as digits of one byte, least significant first. Here it is read as limbs of
+// one machine word, which are the same bytes in the same order. No result lies in the heap, so none is
 // disturbed when the object for it is allocated. Whatever makes a Magnitude may throw std::bad_alloc.
 #pragma once
 
@@ -37,6 +37,21 @@ inline Digits significant(Digits digits) {
     return digits;
 }
 
+// Reads a limb where it lies. Above the digits there are zeros.
+inline Limb limbAt(Digits digits, size_t index) {
+    const size_t start = index * sizeof(Limb);
+    Limb limb = 0;
+    if (start + sizeof limb <= digits.size()) [[likely]] {
+        std::memcpy(&limb, &digits[start], sizeof limb);
+    } else if (start < digits.size() && index > 0) {
+        std::memcpy(&limb, &digits[digits.size() - sizeof limb], sizeof limb);
+        limb >>= (start + sizeof limb - digits.size()) * DigitBits;
+    } else {
+        for (size_t i = digits.size(); i > start; --i) limb = limb << DigitBits | digits[i - 1];
+    }
+    return limb;
+}
+
 class Magnitude {
 public:
     static size_t limbsFor(Digits digits) { return (digits.size() + sizeof(Limb) - 1) / sizeof(Limb); }
@@ -48,8 +63,9 @@ public:
     // With that many limbs of zeros on top.
     explicit Magnitude(Digits digits, size_t spareLimbs = 0) : Magnitude(limbsFor(digits) + spareLimbs) {
         const std::span<Limb> all = limbs();
-        for (size_t i = digits.size() / sizeof(Limb); i < all.size(); ++i) all[i] = 0;
-        if (!digits.empty()) std::memcpy(all.data(), digits.data(), digits.size());
+        const size_t whole = digits.size() / sizeof(Limb);
+        if (whole > 0) std::memcpy(all.data(), digits.data(), whole * sizeof(Limb));
+        for (size_t i = whole; i < all.size(); ++i) all[i] = limbAt(digits, i);
     }
 
     std::span<Limb> limbs() { return {outside_ ? outside_.get() : inside_.data(), size_}; }
@@ -89,7 +105,7 @@ private:
 void addInto(std::span<Limb> target, std::span<const Limb> addend);
 
 // -1, 0 or 1. Goes by the lengths first, so leading zeros make a number larger.
-int compareDigits(Digits a, Digits b);
+int largeIntCompareMagnitudes(Digits a, Digits b);
 
 Magnitude add(Digits a, Digits b);
 // The first must not be the smaller.
@@ -109,6 +125,6 @@ enum class BitOperation { And, Or, Xor };
 Magnitude combineBits(Digits a, Digits b, BitOperation operation);
 
 // Whether a bit from `first` to `last` is set. Bits count from 0.
-bool hasBitInRange(Digits digits, uint32_t first, uint32_t last);
+bool largeIntAnyBitInRange(Digits digits, uint32_t first, uint32_t last);
 
 }  // namespace gorvel::integers

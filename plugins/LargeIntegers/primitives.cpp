@@ -28,7 +28,7 @@ private:
 };
 
 template <void (*Operation)(const Operands&), int OperandCount, First Form>
-void primitive() {
+[[gnu::flatten]] void primitive() {
     try {
         Operation(Operands{OperandCount, Form});
     } catch (const std::bad_alloc&) {
@@ -36,7 +36,7 @@ void primitive() {
     }
 }
 
-void answerSum(const Operands& call) {
+void largeIntAddMagnitudes(const Operands& call) {
     const Integer a{call[0]};
     const Integer b{call[1]};
     if (failed()) return;
@@ -44,33 +44,32 @@ void answerSum(const Operands& call) {
     call.answer(newLargeInteger(a.largeClass(), add(a.digits(), b.digits()).digits(), longer));
 }
 
-void answerDifference(const Operands& call) {
+void largeIntSubtractMagnitudes(const Operands& call) {
     const Integer a{call[0]};
     const Integer b{call[1]};
     if (failed()) return;
-    const bool isReversed = compareDigits(significant(a.digits()), significant(b.digits())) < 0;
+    const bool isReversed = largeIntCompareMagnitudes(significant(a.digits()), significant(b.digits())) < 0;
     const Magnitude difference =
         isReversed ? subtract(b.digits(), a.digits()) : subtract(a.digits(), b.digits());
-    call.answer(newNormalised(largeClassOfSign(a.isNegative() != isReversed), difference));
+    call.answer(newNormalised(difference, a.isNegative() != isReversed));
 }
 
-void answerProduct(const Operands& call) {
+void largeIntMultiplyMagnitudes(const Operands& call) {
     const Integer a{call[0]};
     const Integer b{call[1]};
     const bool isNegative = call[2].boolean();
     if (failed()) return;
-    call.answer(newNormalised(largeClassOfSign(isNegative), multiply(a.digits(), b.digits())));
+    call.answer(newNormalised(multiply(a.digits(), b.digits()), isNegative));
 }
 
 Value newPair(const GcSafe& first, const GcSafe& second) {
     const Value pair = newArray(2);
-    const Fields fields = pair.fields();
-    fields.set(0, first.get());
-    fields.set(1, second.get());
+    vm->storeReferenceField(0, pair.oop(), first.get().oop());
+    vm->storeReferenceField(1, pair.oop(), second.get().oop());
     return pair;
 }
 
-void answerQuotientAndRemainder(const Operands& call) {
+void largeIntDivideMagnitudes(const Operands& call) {
     const Integer dividend{call[0]};
     const Integer divisor{call[1]};
     const bool isNegative = call[2].boolean();
@@ -93,23 +92,23 @@ void answerQuotientAndRemainder(const Operands& call) {
     call.answer(newPair(quotient, remainder));
 }
 
-void answerCombinedBits(const Operands& call, BitOperation operation) {
+void largeIntBitLogic(const Operands& call, BitOperation operation) {
     const Integer a{call[0]};
     const Integer b{call[1]};
     if (failed() || !require(!a.isNegative() && !b.isNegative())) return;
-    call.answer(newNormalised(largeClassOfSign(false), combineBits(a.digits(), b.digits(), operation)));
+    call.answer(newNormalised(combineBits(a.digits(), b.digits(), operation), false));
 }
 
 template <BitOperation Operation>
 void answerBits(const Operands& call) {
-    answerCombinedBits(call, Operation);
+    largeIntBitLogic(call, Operation);
 }
 
 void answerChosenBits(const Operands& call) {
-    answerCombinedBits(call, BitOperation{call[2].smallInteger(0, static_cast<int>(BitOperation::Xor))});
+    largeIntBitLogic(call, BitOperation{call[2].smallInteger(0, static_cast<int>(BitOperation::Xor))});
 }
 
-Value shiftedLeft(const Integer& integer, uint32_t count) {
+Value largeIntShiftLeft(const Integer& integer, uint32_t count) {
     Magnitude magnitude{integer.digits(), 1};
     magnitude.shiftLeft(count % DigitBits);
     if (magnitude.digits().empty()) return Value::fromSmallInteger(0);
@@ -117,24 +116,24 @@ Value shiftedLeft(const Integer& integer, uint32_t count) {
 }
 
 // It is the magnitude that moves, so a negative number is rounded toward zero.
-Value shiftedRight(const Integer& integer, uint32_t count) {
+Value largeIntShiftRight(const Integer& integer, uint32_t count) {
     const Digits digits = integer.digits();
     Magnitude magnitude{digits.subspan(std::min<size_t>(count / DigitBits, digits.size()))};
     magnitude.shiftRight(count % DigitBits);
-    return newNormalised(integer.largeClass(), magnitude);
+    return newNormalised(magnitude, integer.isNegative(), integer.largeClass());
 }
 
 void answerShifted(const Operands& call) {
     const Integer integer{call[0]};
     const int32_t count = call[1].smallInteger();
     if (failed()) return;
-    call.answer(count >= 0 ? shiftedLeft(integer, count) : shiftedRight(integer, -count));
+    call.answer(count >= 0 ? largeIntShiftLeft(integer, count) : largeIntShiftRight(integer, -count));
 }
 
 // Two SmallIntegers compare with their signs, and any SmallInteger is below any large integer.
 int compare(const Integer& a, const Integer& b) {
     if (!a.value().isSmallInteger())
-        return b.value().isSmallInteger() ? 1 : compareDigits(a.digits(), b.digits());
+        return b.value().isSmallInteger() ? 1 : largeIntCompareMagnitudes(a.digits(), b.digits());
     if (!b.value().isSmallInteger()) return -1;
     return std::clamp(a.value().smallInteger() - b.value().smallInteger(), -1, 1);
 }
@@ -153,12 +152,18 @@ void answerNormalised(const Operands& call) {
     if (!failed()) call.answer(integer.normalised());
 }
 
+// The image normalises every sum, so the usual case is spared the search by name.
+bool isKindOfLargeClass(Value value, bool isNegative) {
+    return value.isInstanceOf(largeClassOfSign(isNegative)) ||
+           value.isKindOf(isNegative ? "LargeNegativeInteger" : "LargePositiveInteger");
+}
+
 void answerNormalisedPositive(const Operands& call) {
-    if (require(call[0].isKindOf("LargePositiveInteger"))) answerNormalised(call);
+    if (require(isKindOfLargeClass(call[0], false))) answerNormalised(call);
 }
 
 void answerNormalisedNegative(const Operands& call) {
-    if (require(call[0].isKindOf("LargeNegativeInteger"))) answerNormalised(call);
+    if (require(isKindOfLargeClass(call[0], true))) answerNormalised(call);
 }
 
 void primAnyBitFromTo() {
@@ -167,7 +172,7 @@ void primAnyBitFromTo() {
     const int32_t from = call[0].smallInteger(1);
     const int32_t to = call[1].smallInteger(1);
     if (failed()) return;
-    call.answerBoolean(hasBitInRange(integer.digits(), from - 1, to - 1));
+    call.answerBoolean(largeIntAnyBitInRange(integer.digits(), from - 1, to - 1));
 }
 
 void primCheckIfCModuleExists() { Call{0}.answerBoolean(true); }
@@ -181,8 +186,8 @@ GORVEL_MODULE(LargeIntegers, Description,
     GORVEL_ROW(primAnyBitFromTo),
     {"primAsLargeInteger", primitive<answerWidened, 1, First::Argument>},
     GORVEL_ROW(primCheckIfCModuleExists),
-    {"primDigitAdd", primitive<answerSum, 2, First::Receiver>},
-    {"primDigitAddWith", primitive<answerSum, 2, First::Argument>},
+    {"primDigitAdd", primitive<largeIntAddMagnitudes, 2, First::Receiver>},
+    {"primDigitAddWith", primitive<largeIntAddMagnitudes, 2, First::Argument>},
     {"primDigitBitAnd", primitive<answerBits<BitOperation::And>, 2, First::Receiver>},
     {"primDigitBitOr", primitive<answerBits<BitOperation::Or>, 2, First::Receiver>},
     {"primDigitBitXor", primitive<answerBits<BitOperation::Xor>, 2, First::Receiver>},
@@ -192,12 +197,12 @@ GORVEL_MODULE(LargeIntegers, Description,
     {"_primDigitBitShift", primitive<answerShifted, 2, First::Argument>},
     {"primDigitCompare", primitive<answerComparison, 2, First::Receiver>},
     {"primDigitCompareWith", primitive<answerComparison, 2, First::Argument>},
-    {"primDigitDivNegative", primitive<answerQuotientAndRemainder, 3, First::Receiver>},
-    {"primDigitDivWithNegative", primitive<answerQuotientAndRemainder, 3, First::Argument>},
-    {"primDigitMultiplyNegative", primitive<answerProduct, 3, First::Receiver>},
-    {"primDigitMultiplyWithNegative", primitive<answerProduct, 3, First::Argument>},
-    {"primDigitSubtract", primitive<answerDifference, 2, First::Receiver>},
-    {"primDigitSubtractWith", primitive<answerDifference, 2, First::Argument>},
+    {"primDigitDivNegative", primitive<largeIntDivideMagnitudes, 3, First::Receiver>},
+    {"primDigitDivWithNegative", primitive<largeIntDivideMagnitudes, 3, First::Argument>},
+    {"primDigitMultiplyNegative", primitive<largeIntMultiplyMagnitudes, 3, First::Receiver>},
+    {"primDigitMultiplyWithNegative", primitive<largeIntMultiplyMagnitudes, 3, First::Argument>},
+    {"primDigitSubtract", primitive<largeIntSubtractMagnitudes, 2, First::Receiver>},
+    {"primDigitSubtractWith", primitive<largeIntSubtractMagnitudes, 2, First::Argument>},
     GORVEL_ROW(primGetModuleName),
     {"primNormalize", primitive<answerNormalised, 1, First::Argument>},
     {"primNormalizePositive", primitive<answerNormalisedPositive, 1, First::Receiver>},

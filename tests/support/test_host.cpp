@@ -7,8 +7,6 @@
 #include <mutex>
 #include <thread>
 
-#include "gorvel/program.h"
-
 namespace gorvel::host {
 
 using test::hostState;
@@ -211,5 +209,3 @@ void ioNoopHook252() {}
 void ioNoopHook253() {}
 
 }  // namespace gorvel::host
-
-void gorvel::printError(std::string_view text) { host::ioPrint(text); }

@@ -1,3 +1,4 @@
+#include "plugins/LargeIntegers/integer.h"
 #include "tests/plugins/LargeIntegers/operands.h"
 #include "tests/support/module_test.h"
 #include "tests/support/test_host.h"
@@ -102,11 +103,15 @@ TEST_P(LargeIntegers, RefuseBadOperands) {
         EXPECT_EQ(callWith(function, operands), failure) << function;
 }
 
-TEST_P(LargeIntegers, AResultThatTheHeapCannotHoldFailsThePrimitive) {
+TEST_P(LargeIntegers, TheHeapGrowsForALongResultButOneThatNoHeapCanHoldFails) {
     constexpr int Megabyte = 1 << 20;
-    hostState.memory.limit = 64 * Megabyte;
-    EXPECT_EQ(call("primDigitBitShift", 1, MaxSmallInteger), failure);
     EXPECT_EQ(call("primDigitBitShift", 1, 8 * 20 * Megabyte).size(), 20U * Megabyte + 1);
+
+    // A primitive would need an operand of most of that size to get there.
+    static_assert(integers::HeapCeiling == host::MaxHeapReservation);
+    ASSERT_FALSE(failed());
+    integers::newLargeInteger(integers::largeClassOfSign(false), Digits{1}, 0, integers::HeapCeiling);
+    EXPECT_TRUE(failed());
 }
 
 }  // namespace
