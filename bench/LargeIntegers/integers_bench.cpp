@@ -41,18 +41,22 @@ Measure gmp(const Digits& a, const Digits& b, auto operation) {
     });
 }
 
-// With the send, the checks, the allocation and its share of the collections. The image's loop counts too.
+// With the send, the checks, the allocation and its share of the collections.
 template <class... Flags>
 Measure primitive(const char* function, const Digits& a, const Digits& b, Flags... flags) {
     return [=] {
         using namespace builder;
         // Enough that the start of the program vanishes among them, and fewer as they get slower.
         const auto calls = static_cast<int>(20'000'000 / std::max<size_t>(b.size(), 40));
+        constexpr int CallsPerPass = 5;
         Image image;
         image.main([&] {
-            forRange(1, calls, [&](Expr) {
-                named("LargeIntegers", function, largeInteger(false, a), largeInteger(false, b), flags...)
-                    .orStop();
+            const auto call = [&] {
+                return named("LargeIntegers", function, largeInteger(false, a), largeInteger(false, b),
+                             flags...);
+            };
+            forRange(1, calls / CallsPerPass, [&](Expr) {
+                for (int i = 0; i < CallsPerPass; ++i) call().orStop();
             });
         });
         const Measure run = timed([&] {
@@ -76,8 +80,8 @@ void declareBenchmarks(Suite& suite) {
                    gmp(a, b, multiply), within(3)});
         suite.add({"integers/divide by " + size, primitive("primDigitDivNegative", twice, b, false), "GMP",
                    gmp(twice, b, mpz_tdiv_qr), within(3)});
-        suite.add({"integers/bare multiply " + size, ours<integers::multiply>(a, b), "GMP",
-                   gmp(a, b, multiply)});
+        suite.add(
+            {"integers/bare multiply " + size, ours<integers::multiply>(a, b), "GMP", gmp(a, b, multiply)});
         suite.add({"integers/bare divide by " + size, ours<integers::divide>(twice, b), "GMP",
                    gmp(twice, b, mpz_tdiv_qr)});
     }

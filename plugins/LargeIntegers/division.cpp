@@ -15,7 +15,10 @@ struct LimbDivision {
 // Volatile, since the instruction traps if it is moved ahead of the test that guards it.
 LimbDivision divideTwoLimbs(Limb high, Limb low, Limb divisor) {
     LimbDivision result{};
-    asm volatile("div %4" : "=a"(result.quotient), "=d"(result.remainder) : "0"(low), "1"(high), "r"(divisor) : "cc");
+    asm volatile("div %4"
+                 : "=a"(result.quotient), "=d"(result.remainder)
+                 : "0"(low), "1"(high), "r"(divisor)
+                 : "cc");
     return result;
 }
 

@@ -73,7 +73,7 @@ inline Value newLargeInteger(Oop aClass, Digits digits, size_t leastLength, size
     const size_t length = std::max(lowZeros + digits.size(), leastLength);
     if (!require(length < HeapCeiling)) return Value::nil();
     const Value integer = newInstance(aClass, length);
-    std::ranges::copy(digits, static_cast<uint8_t*>(vm->fixedFieldsStart(integer.oop())) + lowZeros);
+    copyDigits(digits, static_cast<uint8_t*>(vm->fixedFieldsStart(integer.oop())) + lowZeros);
     return integer;
 }
 

@@ -37,6 +37,11 @@ inline Digits significant(Digits digits) {
     return digits;
 }
 
+// Answers the end of the copy. Not ranges::copy, which goes byte by byte in libstdc++ 12.
+inline uint8_t* copyDigits(Digits digits, uint8_t* target) {
+    return std::copy_n(digits.data(), digits.size(), target);
+}
+
 // Reads a limb where it lies. Above the digits there are zeros.
 inline Limb limbAt(Digits digits, size_t index) {
     const size_t start = index * sizeof(Limb);
@@ -83,7 +88,7 @@ public:
 
     // Fills the whole target, which must be long enough.
     void storeIn(std::span<uint8_t> target) const {
-        std::fill(std::ranges::copy(digits(), target.begin()).out, target.end(), 0);
+        std::fill(copyDigits(digits(), target.data()), target.data() + target.size(), 0);
     }
 
     // By fewer bits than a limb has, and within the limbs that there are.
