@@ -2,6 +2,7 @@
 #include <random>
 #include <vector>
 
+#include "tests/plugins/GeniePlugin/distance_name.h"
 #include "tests/support/module_test.h"
 #include "tests/support/test_host.h"
 
@@ -10,10 +11,6 @@ namespace {
 
 using Numbers = std::vector<int32_t>;
 
-constexpr const char* Distance =
-    "primSameClassAbsoluteStrokeDistanceMyPoints_otherPoints_myVectors_otherVectors_mySquaredLengths_"
-    "otherSquaredLengths_myAngles_otherAngles_maxSizeAndReferenceFlag_rowBase_rowInsertRemove_"
-    "rowInsertRemoveCount";
 constexpr int Cap = 0x20000000;
 
 struct Stroke {

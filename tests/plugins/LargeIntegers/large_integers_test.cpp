@@ -110,7 +110,7 @@ TEST_P(LargeIntegers, TheHeapGrowsForALongResultButOneThatNoHeapCanHoldFails) {
     // A primitive would need an operand of most of that size to get there.
     static_assert(integers::HeapCeiling == host::MaxHeapReservation);
     ASSERT_FALSE(failed());
-    integers::newLargeInteger(integers::largeClassOfSign(false), Digits{1}, 0, integers::HeapCeiling);
+    integers::newLargeInteger(integers::largeClassOfSign(false), {}, integers::HeapCeiling);
     EXPECT_TRUE(failed());
 }
 
