@@ -62,10 +62,13 @@ void largeIntMultiplyMagnitudes(const Operands& call) {
     call.answer(newNormalised(multiply(a.digits(), b.digits()), isNegative));
 }
 
-Value newPair(const GcSafe& first, const GcSafe& second) {
+// The two wait on the GC-safe stack itself, since a GcSafe would take three times as many calls.
+Value newQuotientAndRemainder(auto makeQuotient, Value remainder) {
+    vm->pushGcSafeRef(remainder.oop());
+    vm->pushGcSafeRef(makeQuotient().oop());
     const Value pair = newArray(2);
-    vm->storeReferenceField(0, pair.oop(), first.get().oop());
-    vm->storeReferenceField(1, pair.oop(), second.get().oop());
+    vm->storeReferenceField(0, pair.oop(), vm->popGcSafeRef());
+    vm->storeReferenceField(1, pair.oop(), vm->popGcSafeRef());
     return pair;
 }
 
@@ -80,16 +83,17 @@ void largeIntDivideMagnitudes(const Operands& call) {
     // A dividend of zero keeps one digit, as it has when widened.
     const size_t length = std::max<size_t>(significant(dividend.digits()).size(), 1);
     if (length < divisorDigits.size() || dividend.digits().empty()) {
-        const GcSafe quotient{Value::fromSmallInteger(0)};
-        const GcSafe remainder{dividend.widened()};
-        return call.answer(newPair(quotient, remainder));
+        const auto makeZero = [] { return Value::fromSmallInteger(0); };
+        return call.answer(newQuotientAndRemainder(makeZero, dividend.widened()));
     }
 
     const Division division = divide(dividend.digits().first(length), divisorDigits);
-    const GcSafe remainder{newLargeInteger(dividend.largeClass(), division.remainder.digits(), 1)};
-    const GcSafe quotient{newLargeInteger(largeClassOfSign(isNegative), division.quotient.digits(),
-                                          length - divisorDigits.size() + 1)};
-    call.answer(newPair(quotient, remainder));
+    const auto makeQuotient = [&] {
+        return newLargeInteger(largeClassOfSign(isNegative), division.quotient.digits(),
+                               length - divisorDigits.size() + 1);
+    };
+    const Value remainder = newLargeInteger(dividend.largeClass(), division.remainder.digits(), 1);
+    call.answer(newQuotientAndRemainder(makeQuotient, remainder));
 }
 
 void largeIntBitLogic(const Operands& call, BitOperation operation) {
