@@ -29,7 +29,7 @@ struct Canvas::Transfer {
     Expr source = nil;
     Position from{0, 0};
     Expr pattern = nil;
-    Expr colourMap = nil;
+    Expr colorMap = nil;
 };
 
 Canvas::Canvas(Image& image)
@@ -58,9 +58,9 @@ void Canvas::clipTo(const Area& area) const {
 }
 
 std::vector<Expr> Canvas::fieldsOf(const Transfer& transfer) const {
-    const auto& [to, rule, source, from, pattern, colourMap] = transfer;
+    const auto& [to, rule, source, from, pattern, colorMap] = transfer;
     return {form_,  source, pattern,   rule,     to.left,    to.top,      to.width, to.height,
-            from.x, from.y, clipLeft_, clipTop_, clipWidth_, clipHeight_, colourMap};
+            from.x, from.y, clipLeft_, clipTop_, clipWidth_, clipHeight_, colorMap};
 }
 
 void Canvas::fill(const Area& area, const Expr& pattern) const {
@@ -69,7 +69,7 @@ void Canvas::fill(const Area& area, const Expr& pattern) const {
 
 void Canvas::stamp(const Area& area, const Expr& stencil, const Position& from, const Expr& ink) const {
     run("primitiveCopyBits",
-        fieldsOf({.to = area, .rule = Rule::Blend, .source = stencil, .from = from, .colourMap = ink}));
+        fieldsOf({.to = area, .rule = Rule::Blend, .source = stencil, .from = from, .colorMap = ink}));
 }
 
 void Canvas::warp(const Area& area, const Expr& source, const std::array<Position, 4>& corners,
@@ -87,7 +87,7 @@ void Canvas::write(const Expr& text, const Position& topLeft, const Font& font, 
     const Variable string = text;
     const Area line{topLeft.x, topLeft.y, 0, font.height};
     run("primitiveDisplayString",
-        fieldsOf({.to = line, .rule = Rule::Blend, .source = font.strip, .colourMap = ink}), string, 1,
+        fieldsOf({.to = line, .rule = Rule::Blend, .source = font.strip, .colorMap = ink}), string, 1,
         string.size(), font.glyphMap, font.edges, Kerning);
 }
 

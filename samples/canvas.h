@@ -70,6 +70,6 @@ private:
 };
 
 // The pattern of one colour.
-inline Literal plain(Colour colour) { return Colours{colour}; }
+inline Literal plain(Color color) { return Colors{color}; }
 
 }  // namespace gorvel::sample

@@ -8,12 +8,12 @@ namespace {
 constexpr int NoteCount = Synthesiser::NoteCount;
 constexpr double Margin = 0.08;  // of the scene's width
 
-Literal barColours(double brightness) {
-    Literals colours;
+Literal barColors(double brightness) {
+    Literals colors;
     for (int note = 0; note < NoteCount; ++note)
-        colours.emplace_back(
+        colors.emplace_back(
             blend({Slate, blend({Amber, Coral, Violet, Teal}, note / (NoteCount - 1.0))}, brightness));
-    return arrayOf(colours);
+    return arrayOf(colors);
 }
 
 void drawBars(const Studio& studio) {
@@ -26,8 +26,8 @@ void drawBars(const Studio& studio) {
         const Variable length = (0.42 - note * 0.018 + sway + loudness * 0.2) * area.height;
         const auto [x, y] = area.at((note - 0.5) * Pitch + Margin, 0.38);
         const Variable radius = width.send("min:", length) / 2;
-        const Expr colours = choose(loudness > 0.0, barColours(1), barColours(0.7));
-        studio.pen.roundedBox({x - width / 2, y - length / 2, width, length}, radius, colours.at(note));
+        const Expr colors = choose(loudness > 0.0, barColors(1), barColors(0.7));
+        studio.pen.roundedBox({x - width / 2, y - length / 2, width, length}, radius, colors.at(note));
     });
 }
 

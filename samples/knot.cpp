@@ -46,7 +46,7 @@ Literal knotVertices() {
             B3DPrimitiveVertex& vertex = vertices.emplace_back();
             vertex.normal = sum(std::cos(angle), across, std::sin(angle), up);
             vertex.position = sum(1, centreOfRing(ring), TubeRadius, vertex.normal);
-            vertex.colour =
+            vertex.color =
                 blend({Amber, Coral, Violet, Teal, Teal, Violet, Coral, Amber, Amber}, double(ring) / Rings);
         }
     }
@@ -73,7 +73,7 @@ constexpr uint32_t Shading =
     B3D_VB_HAS_NORMALS | B3D_VB_TRACK_AMBIENT | B3D_VB_TRACK_DIFFUSE | B3D_VB_TWO_SIDED | B3D_VB_LOCAL_VIEWER;
 constexpr B3DMaterial Glaze{{}, {}, {1, 1, 1, 1}, {}, 28};
 
-Literal lightFrom(Vector3 direction, b3d::Colour ambient, b3d::Colour diffuse, b3d::Colour specular) {
+Literal lightFrom(Vector3 direction, b3d::Color ambient, b3d::Color diffuse, b3d::Color specular) {
     B3DLight light{};
     light.direction = direction;
     light.ambient = ambient;

@@ -8,7 +8,7 @@ namespace {
 // Lengths are fractions of the scene's height.
 struct Ridge {
     double level, swell, waves, speed;
-    Colour crest, foot;
+    Color crest, foot;
 };
 
 // From the back to the front.
@@ -36,8 +36,8 @@ void drawSun(const Studio& studio) {
     const Area area = studio.screen.clip();
     const Position centre = area.at(studio.leanX * 0.4 + 0.5, studio.leanY * 0.2 + 0.47);
     const Variable radius = area.height * 0.13;
-    const Colours glow{blend({Clear, Amber}, 0.9), blend({Clear, Amber}, 0.4), blend({Clear, Coral}, 0.14),
-                       Clear};
+    const Colors glow{blend({Clear, Amber}, 0.9), blend({Clear, Amber}, 0.4), blend({Clear, Coral}, 0.14),
+                      Clear};
     studio.pen.wash(studio.pen.radialGradient(glow, centre, radius * 4));
     studio.pen.disc(centre, radius,
                     studio.pen.linearGradient({Cream, 0xFFFFD488}, centre.y - radius, radius * 2));
@@ -81,7 +81,7 @@ void drawRidge(const Studio& studio, const Ridge& ridge) {
 Function defineLandscape(Image& image, const Studio& studio) {
     const auto draw = [&] {
         const Area area = studio.screen.clip();
-        const Colours sky{0xFF1C1C48, 0xFF4C3484, 0xFFB0548C, Coral, Amber};
+        const Colors sky{0xFF1C1C48, 0xFF4C3484, 0xFFB0548C, Coral, Amber};
         studio.pen.wash(studio.pen.linearGradient(sky, area.top, area.height * 0.72));
         drawStars(studio);
         drawSun(studio);

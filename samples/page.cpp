@@ -110,9 +110,9 @@ public:
     }
 
 private:
-    void writeBefore(const Expr& text, const Position& topRight, Colour colour) const {
+    void writeBefore(const Expr& text, const Position& topRight, Color color) const {
         const Variable string = text;
-        screen_.write(string, {topRight.x - text_.widthOf(string), topRight.y}, text_, inkOf(colour));
+        screen_.write(string, {topRight.x - text_.widthOf(string), topRight.y}, text_, inkOf(color));
     }
 
     // Paints the page's colour over the corners, through the four quarters of a stencil.

@@ -55,12 +55,12 @@ Expr Pen::point(const Position& place) {
     return (place.x * Fineness).send("truncated").send("@", (place.y * Fineness).send("truncated"));
 }
 
-Expr Pen::linearGradient(const Colours& stops, const Expr& top, const Expr& height) const {
+Expr Pen::linearGradient(const Colors& stops, const Expr& top, const Expr& height) const {
     return call("primitiveAddGradientFill", ramp(stops), point({0, top}), point({0, height}),
                 point({height, 0}), false);
 }
 
-Expr Pen::radialGradient(const Colours& stops, const Position& centre, const Expr& radius) const {
+Expr Pen::radialGradient(const Colors& stops, const Position& centre, const Expr& radius) const {
     return call("primitiveAddGradientFill", ramp(stops), point(centre), point({radius, 0}),
                 point({0, radius}), true);
 }
@@ -103,9 +103,8 @@ void Pen::fillOutline(const Expr& points, const Expr& paint) const {
          [&] { call("primitiveAddBezierShape", points, points.size().div(3), paint, NoBorder, Clear); });
 }
 
-void Pen::stroke(const Expr& points, int width, Colour colour) const {
-    draw(Smooth,
-         [&] { call("primitiveAddPolygon", points, points.size(), Clear, width * Fineness, colour); });
+void Pen::stroke(const Expr& points, int width, Color color) const {
+    draw(Smooth, [&] { call("primitiveAddPolygon", points, points.size(), Clear, width * Fineness, color); });
 }
 
 }  // namespace gorvel::sample

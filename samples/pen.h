@@ -10,8 +10,8 @@ public:
     Pen(Image& image, const Canvas& canvas);
 
     // A paint is a Colour, or one of these.
-    Expr linearGradient(const Colours& stops, const Expr& top, const Expr& height) const;
-    Expr radialGradient(const Colours& stops, const Position& centre, const Expr& radius) const;
+    Expr linearGradient(const Colors& stops, const Expr& top, const Expr& height) const;
+    Expr radialGradient(const Colors& stops, const Position& centre, const Expr& radius) const;
 
     // Covers all of the canvas's clipping area.
     void wash(const Expr& paint) const;
@@ -21,7 +21,7 @@ public:
     // These take an Array of what `point` answers. An outline has three for each curve: its start, the point
     // that it bends towards, and its end.
     void fillOutline(const Expr& points, const Expr& paint) const;
-    void stroke(const Expr& points, int width, Colour colour) const;
+    void stroke(const Expr& points, int width, Color color) const;
     static Expr point(const Position& place);
 
 private:

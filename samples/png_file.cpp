@@ -78,13 +78,13 @@ Function definePngWriter(Image& image, const Canvas& canvas) {
                          [](Expr file, Expr type, Expr data) { appendChunk(file, type, data); }};
     const auto write = [&](Expr path) {
         constexpr int AdlerModulus = 65521;
-        const Bytes eightBitColour{8, 2, 0, 0, 0};
+        const Bytes eightBitColor{8, 2, 0, 0, 0};
         const Bytes streamHeader{0x78, 0x01};
         const Area all = canvas.bounds();
         const Variable file = files("primitiveFileOpen", path, true);
         files("primitiveFileTruncate", file, 0);
         append(file, "\x89PNG\r\n\x1A\n");
-        chunk(file, "IHDR", wordOf(0, all.width).send(",", wordOf(0, all.height)).send(",", eightBitColour));
+        chunk(file, "IHDR", wordOf(0, all.width).send(",", wordOf(0, all.height)).send(",", eightBitColor));
         chunk(file, "IDAT", streamHeader);
 
         Variable sum = 1, sumOfSums = 0;

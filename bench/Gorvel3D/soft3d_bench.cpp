@@ -71,7 +71,7 @@ void setUpOpenGl(const Scene& scene) {
     glVertexPointer(3, GL_FLOAT, sizeof(Vertex), &first.position);
     glNormalPointer(GL_FLOAT, sizeof(Vertex), &first.normal);
     glTexCoordPointer(2, GL_FLOAT, sizeof(Vertex), &first.s);
-    glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(Vertex), &first.colour);
+    glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(Vertex), &first.color);
 
     glMatrixMode(GL_PROJECTION);
     glLoadTransposeMatrixf(Camera.data());

@@ -66,7 +66,7 @@ private:
                              upTo(3) == 3 ? anyCoordinate() : 1};
             vertex.s = anyCoordinate();
             vertex.t = anyCoordinate();
-            vertex.colour = static_cast<uint32_t>(upTo(255) * 0x01030507);
+            vertex.color = static_cast<uint32_t>(upTo(255) * 0x01030507);
         }
         if (input_.ConsumeBool()) clip(mesh);
         for (int32_t& index : mesh.indices) index = static_cast<int32_t>(upTo(mesh.vertices.size()));

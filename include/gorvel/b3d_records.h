@@ -20,7 +20,7 @@ struct Vector4 {
     float x, y, z, w;
 };
 
-struct Colour {
+struct Color {
     float red, green, blue, alpha;
 };
 
@@ -28,9 +28,9 @@ struct Colour {
 struct B3DPrimitiveVertex {
     Vector3 position;
     Vector3 normal;
-    float s, t;       // texture coordinates
-    Vector4 raster;   // the position in clip space
-    uint32_t colour;  // 0xAARRGGBB
+    float s, t;      // texture coordinates
+    Vector4 raster;  // the position in clip space
+    uint32_t color;  // 0xAARRGGBB
     uint32_t clipFlags;
     int32_t windowX, windowY;  // fixed point, with 12 fraction bits
 };
@@ -70,7 +70,7 @@ constexpr uint32_t B3D_LIGHT_SPECULAR = 0x400;
 
 // In eye coordinates. A colour counts only if its flag is set.
 struct B3DLight {
-    Colour ambient, diffuse, specular;
+    Color ambient, diffuse, specular;
     Vector3 position;
     Vector3 direction;  // also the axis of a spot
     float constantAttenuation, linearAttenuation, quadraticAttenuation;
@@ -82,7 +82,7 @@ struct B3DLight {
 };
 
 struct B3DMaterial {
-    Colour ambient, diffuse, specular, emission;
+    Color ambient, diffuse, specular, emission;
     float shininess;
 };
 

@@ -73,7 +73,7 @@ std::optional<int32_t> codeOfValue(const std::array<T, Count>& values, T value) 
 struct Fog {
     int32_t type;  // 0 none, 1 linear, 2 exponential, 3 exponential squared
     float density, start, end;
-    uint32_t colour;  // 0xAARRGGBB
+    uint32_t color;  // 0xAARRGGBB
 };
 
 constexpr uint32_t TrackingFlags =
@@ -123,7 +123,7 @@ struct Backend {
 
     bool (*setViewport)(int32_t renderer, const Area& viewport);
     bool (*clearDepthBuffer)(int32_t renderer);
-    bool (*clearViewport)(int32_t renderer, uint32_t colour);
+    bool (*clearViewport)(int32_t renderer, uint32_t color);
     bool (*setTransform)(int32_t renderer, const Matrix* modelView, const Matrix* projection);
     bool (*disableLights)(int32_t renderer);
     // Without a light, switches that index off.

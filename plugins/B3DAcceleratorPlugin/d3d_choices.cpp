@@ -22,10 +22,10 @@ bool isSuitable(const D3DDEVICEDESC7& device, DWORD displayDepthBit) {
 std::optional<TextureFit> fitOf(const DDPIXELFORMAT& format, const ColorMasks& ideal, TextureSlot opaque,
                                 TextureSlot translucent) {
     const ColorMasks masks = masksOf(format);
-    const bool coloursMatch = std::equal(masks.begin(), masks.end() - 1, ideal.begin());
-    if (!(format.dwFlags & DDPF_ALPHAPIXELS)) return TextureFit{opaque, coloursMatch};
-    if (coloursMatch && masks != ideal) return std::nullopt;
-    return TextureFit{translucent, coloursMatch};
+    const bool colorsMatch = std::equal(masks.begin(), masks.end() - 1, ideal.begin());
+    if (!(format.dwFlags & DDPF_ALPHAPIXELS)) return TextureFit{opaque, colorsMatch};
+    if (colorsMatch && masks != ideal) return std::nullopt;
+    return TextureFit{translucent, colorsMatch};
 }
 
 std::optional<TextureFit> fitOf(const DDPIXELFORMAT& format) {

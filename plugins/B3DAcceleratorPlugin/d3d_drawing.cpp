@@ -45,16 +45,16 @@ void setMatrix(const B3DRenderer& renderer, D3DTRANSFORMSTATETYPE which, const M
     succeeded(renderer.device->SetTransform(which, &transpose));
 }
 
-bool clear(int32_t handle, DWORD buffers, D3DCOLOR colour) {
+bool clear(int32_t handle, DWORD buffers, D3DCOLOR color) {
     const B3DRenderer* renderer = d3dRendererFromHandle(handle);
     if (!renderer) return false;
-    succeeded(renderer->device->Clear(0, nullptr, buffers, colour, FarthestDepth, 0));
+    succeeded(renderer->device->Clear(0, nullptr, buffers, color, FarthestDepth, 0));
     return true;
 }
 
 // ---- Lights
 
-D3DCOLORVALUE toDevice(const Colour& colour) { return std::bit_cast<D3DCOLORVALUE>(colour); }
+D3DCOLORVALUE toDevice(const Color& color) { return std::bit_cast<D3DCOLORVALUE>(color); }
 
 D3DVECTOR tracedVector(const char* label, const Vector3& vector) {
     traceVector(label, vector);
@@ -86,11 +86,11 @@ void addSpot(D3DLIGHT7& result, const B3DLight& light) {
 D3DLIGHT7 toDevice(const B3DLight& light) {
     D3DLIGHT7 result{};
     result.dcvDiffuse =
-        toDevice(tracedLightColour("diffuse  ", light.diffuse, light.flags & B3D_LIGHT_DIFFUSE));
+        toDevice(tracedLightColor("diffuse  ", light.diffuse, light.flags & B3D_LIGHT_DIFFUSE));
     result.dcvSpecular =
-        toDevice(tracedLightColour("specular ", light.specular, light.flags & B3D_LIGHT_SPECULAR));
+        toDevice(tracedLightColor("specular ", light.specular, light.flags & B3D_LIGHT_SPECULAR));
     result.dcvAmbient =
-        toDevice(tracedLightColour("ambient  ", light.ambient, light.flags & B3D_LIGHT_AMBIENT));
+        toDevice(tracedLightColor("ambient  ", light.ambient, light.flags & B3D_LIGHT_AMBIENT));
     if (light.flags & B3D_LIGHT_POSITIONAL) {
         result.dltType = D3DLIGHT_POINT;
         result.dvPosition = tracedVector("position ", light.position);
@@ -129,7 +129,7 @@ D3DDRAWPRIMITIVESTRIDEDDATA stridesFrom(const B3DPrimitiveVertex& first) {
     D3DDRAWPRIMITIVESTRIDEDDATA data{};
     data.position = from(&first.position);
     data.normal = from(&first.normal);
-    data.diffuse = data.specular = from(&first.colour);
+    data.diffuse = data.specular = from(&first.color);
     std::ranges::fill(data.textureCoords, from(&first.s));
     return data;
 }
@@ -175,7 +175,7 @@ bool d3dSetViewport(int32_t handle, const Area& viewport) {
 }
 
 bool d3dClearDepthBuffer(int32_t handle) { return clear(handle, D3DCLEAR_ZBUFFER, 0); }
-bool d3dClearViewport(int32_t handle, uint32_t colour) { return clear(handle, D3DCLEAR_TARGET, colour); }
+bool d3dClearViewport(int32_t handle, uint32_t color) { return clear(handle, D3DCLEAR_TARGET, color); }
 
 bool d3dSetTransform(int32_t handle, const Matrix* modelView, const Matrix* projection) {
     const B3DRenderer* renderer = d3dRendererFromHandle(handle);
@@ -245,7 +245,7 @@ bool d3dSetFog(int32_t handle, const Fog& fog) {
     if (!(offered & (D3DPRASTERCAPS_FOGVERTEX | D3DPRASTERCAPS_FOGTABLE))) return false;
 
     setState(*renderer, D3DRENDERSTATE_FOGENABLE, TRUE);
-    setState(*renderer, D3DRENDERSTATE_FOGCOLOR, fog.colour);
+    setState(*renderer, D3DRENDERSTATE_FOGCOLOR, fog.color);
     // Linear fog by the pixel needs distances from the eye, which only w-based fog has.
     const DWORD mode = valueOfCode(FogModes, fog.type).value_or(D3DFOG_NONE);
     if ((offered & D3DPRASTERCAPS_FOGTABLE) && ((offered & D3DPRASTERCAPS_WFOG) || mode != D3DFOG_LINEAR)) {

@@ -107,7 +107,7 @@ std::optional<ColorMasks> d3dTextureGetColorMasks(int32_t handle, int32_t textur
 
 bool d3dSetViewport(int32_t handle, const Area& viewport);
 bool d3dClearDepthBuffer(int32_t handle);
-bool d3dClearViewport(int32_t handle, uint32_t colour);
+bool d3dClearViewport(int32_t handle, uint32_t color);
 bool d3dSetTransform(int32_t handle, const Matrix* modelView, const Matrix* projection);
 bool d3dDisableLights(int32_t handle);
 bool d3dLoadLight(int32_t handle, int32_t index, const B3DLight* light);

@@ -61,7 +61,7 @@ bool glCompositeTexture(int32_t handle, int32_t texture, const Area& area, bool 
 
 bool glSetViewport(int32_t handle, const Area& viewport);
 bool glClearDepthBuffer(int32_t handle);
-bool glClearViewport(int32_t handle, uint32_t colour);
+bool glClearViewport(int32_t handle, uint32_t color);
 bool glSetTransform(int32_t handle, const Matrix* modelView, const Matrix* projection);
 bool glDisableLights(int32_t handle);
 bool glLoadLight(int32_t handle, int32_t index, const B3DLight* light);

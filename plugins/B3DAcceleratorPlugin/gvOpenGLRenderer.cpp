@@ -31,10 +31,10 @@ constexpr std::array<GLint, 11> BlendFactors{GL_ZERO,
 
 using Floats = std::array<GLfloat, 4>;
 
-Floats floatsOf(const Colour& colour) { return {colour.red, colour.green, colour.blue, colour.alpha}; }
+Floats floatsOf(const Color& color) { return {color.red, color.green, color.blue, color.alpha}; }
 Floats floatsOf(const Vector3& vector, float w) { return {vector.x, vector.y, vector.z, w}; }
 
-Colour colourOf(uint32_t argb) {
+Color colorOf(uint32_t argb) {
     const auto level = [argb](int shift) { return static_cast<float>(argb >> shift & 0xFF) / 255; };
     return {level(16), level(8), level(0), level(24)};
 }
@@ -43,9 +43,9 @@ void setEnabled(GLenum feature, bool isEnabled) { isEnabled ? glEnable(feature) 
 
 // ---- Lights
 
-void setLightColours(GLenum name, const B3DLight& light) {
-    const auto set = [&](GLenum which, const char* label, const Colour& colour, uint32_t flag) {
-        glLightfv(name, which, floatsOf(tracedLightColour(label, colour, light.flags & flag)).data());
+void setLightColors(GLenum name, const B3DLight& light) {
+    const auto set = [&](GLenum which, const char* label, const Color& color, uint32_t flag) {
+        glLightfv(name, which, floatsOf(tracedLightColor(label, color, light.flags & flag)).data());
     };
     set(GL_AMBIENT, "ambient  ", light.ambient, B3D_LIGHT_AMBIENT);
     set(GL_DIFFUSE, "diffuse  ", light.diffuse, B3D_LIGHT_DIFFUSE);
@@ -129,7 +129,7 @@ bool setValueOf(Property property, int32_t value) {
 // ---- Vertex buffers
 
 // OpenGL can track one of the material's colours, or ambient and diffuse together.
-GLenum trackedColourOf(uint32_t flags) {
+GLenum trackedColorOf(uint32_t flags) {
     if (flags & B3D_VB_TRACK_DIFFUSE)
         return flags & B3D_VB_TRACK_AMBIENT ? GL_AMBIENT_AND_DIFFUSE : GL_DIFFUSE;
     if (flags & B3D_VB_TRACK_AMBIENT) return GL_AMBIENT;
@@ -144,9 +144,9 @@ void enableArrays(const VertexBuffer& buffer) {
     const auto field = [base](size_t offset) { return reinterpret_cast<const void*>(base + offset); };
 
     if (buffer.flags & TrackingFlags) {
-        glColorMaterial(GL_FRONT_AND_BACK, trackedColourOf(buffer.flags));
+        glColorMaterial(GL_FRONT_AND_BACK, trackedColorOf(buffer.flags));
         glEnable(GL_COLOR_MATERIAL);
-        glColorPointer(4, GL_UNSIGNED_BYTE, Stride, field(offsetof(B3DPrimitiveVertex, colour)));
+        glColorPointer(4, GL_UNSIGNED_BYTE, Stride, field(offsetof(B3DPrimitiveVertex, color)));
         glEnableClientState(GL_COLOR_ARRAY);
     }
     if (buffer.flags & B3D_VB_HAS_NORMALS) {
@@ -219,10 +219,10 @@ bool glClearDepthBuffer(int32_t handle) {
 }
 
 // OpenGL clears the whole buffer, whatever the viewport.
-bool glClearViewport(int32_t handle, uint32_t colour) {
+bool glClearViewport(int32_t handle, uint32_t color) {
     if (!activate(handle)) return false;
     logAt(Level::Operations, "### Clearing viewport buffer\n");
-    const auto [red, green, blue, alpha] = colourOf(colour);
+    const auto [red, green, blue, alpha] = colorOf(color);
     glClearColor(red, green, blue, alpha);
     glClear(GL_COLOR_BUFFER_BIT);
     checkForError();
@@ -255,7 +255,7 @@ bool glLoadLight(int32_t handle, int32_t index, const B3DLight* light) {
     traceLight(index, light);
     setEnabled(name, light != nullptr);
     if (light != nullptr) {
-        setLightColours(name, *light);
+        setLightColors(name, *light);
         setLightGeometry(name, *light);
         setLightFalloff(name, *light);
     }
@@ -286,7 +286,7 @@ bool glSetFog(int32_t handle, const Fog& fog) {
         glFogf(GL_FOG_DENSITY, fog.density);
         glFogf(GL_FOG_START, fog.start);
         glFogf(GL_FOG_END, fog.end);
-        glFogfv(GL_FOG_COLOR, floatsOf(colourOf(fog.colour)).data());
+        glFogfv(GL_FOG_COLOR, floatsOf(colorOf(fog.color)).data());
         glHint(GL_FOG_HINT, GL_NICEST);
     }
     checkForError();

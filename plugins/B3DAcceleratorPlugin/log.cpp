@@ -13,9 +13,9 @@ constexpr const char* LogFileName = "Gorvel3D.log";
 // It outlasts an unloading of the module.
 int32_t verbosity = static_cast<int32_t>(Level::Errors);
 
-void traceColour(const char* label, const Colour& colour) {
-    logAt(Level::Operations, "\t%s: %g, %g, %g, %g\n", label, colour.red, colour.green, colour.blue,
-          colour.alpha);
+void traceColor(const char* label, const Color& color) {
+    logAt(Level::Operations, "\t%s: %g, %g, %g, %g\n", label, color.red, color.green, color.blue,
+          color.alpha);
 }
 
 std::string namesOfLightFlags(uint32_t flags) {
@@ -76,9 +76,9 @@ void traceLight(int32_t index, const B3DLight* light) {
         logAt(Level::Operations, "\tDISABLED\n");
         return;
     }
-    traceColour("ambient       ", light->ambient);
-    traceColour("diffuse       ", light->diffuse);
-    traceColour("specular      ", light->specular);
+    traceColor("ambient       ", light->ambient);
+    traceColor("diffuse       ", light->diffuse);
+    traceColor("specular      ", light->specular);
     traceVector("position      ", light->position);
     traceVector("direction     ", light->direction);
     traceVector("attenuation   ",
@@ -95,36 +95,36 @@ void traceMaterial(const B3DMaterial* material) {
         logAt(Level::Operations, "\tOFF (material == nil)\n");
         return;
     }
-    traceColour("ambient  ", material->ambient);
-    traceColour("diffuse  ", material->diffuse);
-    traceColour("specular ", material->specular);
-    traceColour("emission ", material->emission);
+    traceColor("ambient  ", material->ambient);
+    traceColor("diffuse  ", material->diffuse);
+    traceColor("specular ", material->specular);
+    traceColor("emission ", material->emission);
     logAt(Level::Operations, "\tshininess: %g\n", material->shininess);
 }
 
 void traceVertexBuffer(const VertexBuffer& buffer) {
     if (!isLogging(Level::Operations)) return;
-    const std::string colour = namesOf(buffer.flags, {{B3D_VB_TRACK_AMBIENT, " B3D_VB_TRACK_AMBIENT"},
-                                                      {B3D_VB_TRACK_DIFFUSE, " B3D_VB_TRACK_DIFFUSE"},
-                                                      {B3D_VB_TRACK_SPECULAR, " B3D_VB_TRACK_SPECULAR"},
-                                                      {B3D_VB_TRACK_EMISSION, " B3D_VB_TRACK_EMISSION"}});
+    const std::string color = namesOf(buffer.flags, {{B3D_VB_TRACK_AMBIENT, " B3D_VB_TRACK_AMBIENT"},
+                                                     {B3D_VB_TRACK_DIFFUSE, " B3D_VB_TRACK_DIFFUSE"},
+                                                     {B3D_VB_TRACK_SPECULAR, " B3D_VB_TRACK_SPECULAR"},
+                                                     {B3D_VB_TRACK_EMISSION, " B3D_VB_TRACK_EMISSION"}});
     const std::string light = namesOf(buffer.flags, {{B3D_VB_LOCAL_VIEWER, " B3D_VB_LOCAL_VIEWER"},
                                                      {B3D_VB_TWO_SIDED, " B3D_VB_TWO_SIDED"}});
     const std::string vertex = namesOf(buffer.flags, {{B3D_VB_HAS_NORMALS, " B3D_VB_HAS_NORMALS"},
                                                       {B3D_VB_HAS_TEXTURES, " B3D_VB_HAS_TEXTURES"}});
     logAt(Level::Operations, "### Primitive : %d\n", static_cast<int32_t>(buffer.type));
     logAt(Level::Operations, "\ttexHandle   : %d\n", buffer.texture);
-    logAt(Level::Operations, "\tcolor flags :%s\n\tlight flags :%s\n\tvertex flags:%s\n", colour.c_str(),
+    logAt(Level::Operations, "\tcolor flags :%s\n\tlight flags :%s\n\tvertex flags:%s\n", color.c_str(),
           light.c_str(), vertex.c_str());
 }
 
-Colour tracedLightColour(const char* label, const Colour& colour, bool isFlagged) {
+Color tracedLightColor(const char* label, const Color& color, bool isFlagged) {
     if (!isFlagged) {
         logAt(Level::Operations, "\t%s: OFF (0, 0, 0, 1)\n", label);
         return {};
     }
-    traceColour(label, colour);
-    return colour;
+    traceColor(label, color);
+    return color;
 }
 
 }  // namespace gorvel::b3dx

@@ -42,6 +42,6 @@ void traceMaterial(const B3DMaterial* material);
 void traceVertexBuffer(const VertexBuffer& buffer);
 
 // A light's colour as it is to be installed, which is all zeros unless the light has its flag.
-Colour tracedLightColour(const char* label, const Colour& colour, bool isFlagged);
+Color tracedLightColor(const char* label, const Color& color, bool isFlagged);
 
 }  // namespace gorvel::b3dx

@@ -29,7 +29,7 @@ struct Picture {
 
 // Unlike other Forms, a texture's may have a depth that does not divide a word.
 Picture readTextureForm(Value value) {
-    const Fields form = value.fields(static_cast<size_t>(FormField::Count));
+    const Fields form = value.fields<FormField>();
     const Extent extent{form[FormField::Width].smallInteger(0), form[FormField::Height].smallInteger(0),
                         form[FormField::Depth].smallInteger()};
     const auto pixels = form[FormField::Bits].words<const uint32_t>();
@@ -41,7 +41,7 @@ Picture readTextureForm(Value value) {
 }
 
 void requireMasksArray(Value value) {
-    require(value.isArray() && value.fields().size() == std::tuple_size_v<ColorMasks>);
+    require(value.arrayElements().size() == std::tuple_size_v<ColorMasks>);
 }
 
 void answerIfDone(const Call& call, bool isDone) {
@@ -199,10 +199,10 @@ void primitiveCompositeTexture() {
 void primitiveClearViewport() {
     const Call call{3};
     const int32_t renderer = call[0].smallInteger();
-    const uint32_t colour = call[1].unsigned32();
+    const uint32_t color = call[1].unsigned32();
     call[2].unsigned32();
     if (failed()) return;
-    answerIfDone(call, backend->clearViewport(renderer, colour));
+    answerIfDone(call, backend->clearViewport(renderer, color));
 }
 
 // Succeeds even for an invalid renderer.
@@ -242,7 +242,7 @@ void primitiveSetFog() {
                   .density = static_cast<float>(call[2].floatValue()),
                   .start = static_cast<float>(call[3].floatValue()),
                   .end = static_cast<float>(call[4].floatValue()),
-                  .colour = call[5].unsigned32()};
+                  .color = call[5].unsigned32()};
     if (failed()) return;
     answerIfDone(call, backend->setFog(renderer, fog));
 }

@@ -58,11 +58,11 @@ void b3dInterpolateAtPlane(const Plane& plane, const Vertex& from, const Vertex&
             static_cast<float>(between(from.raster.*coordinate, to.raster.*coordinate));
     result.s = static_cast<float>(between(from.s, to.s));
     result.t = static_cast<float>(between(from.t, to.t));
-    result.colour = 0;
+    result.color = 0;
     for (const Channel channel : {Blue, Green, Red, Alpha}) {
         const int32_t level =
-            truncateToInt32(between(channelOf(from.colour, channel), channelOf(to.colour, channel)));
-        result.colour |= (static_cast<uint32_t>(level) & FullChannel) << channel;
+            truncateToInt32(between(channelOf(from.color, channel), channelOf(to.color, channel)));
+        result.color |= (static_cast<uint32_t>(level) & FullChannel) << channel;
     }
     result.clipFlags = clipFlagsOf(result.raster);
 }

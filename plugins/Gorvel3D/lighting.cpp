@@ -16,7 +16,7 @@ constexpr double LeastSpotRange = 0.00001;
 struct Shade {
     double red, green, blue, alpha;
 
-    static Shade of(const Colour& colour) { return {colour.red, colour.green, colour.blue, colour.alpha}; }
+    static Shade of(const Color& color) { return {color.red, color.green, color.blue, color.alpha}; }
 
     static Shade ofWord(uint32_t word) {
         const auto level = [word](Channel channel) { return channelOf(word, channel) / FullChannel; };
@@ -44,13 +44,13 @@ class Shader {
 public:
     Shader(const B3DMaterial& material, uint32_t flags) : material_(material), flags_(flags) {}
 
-    uint32_t litColour(const Vertex& vertex, std::span<const B3DLight> lights) {
+    uint32_t litColor(const Vertex& vertex, std::span<const B3DLight> lights) {
         position_ = widened(vertex.position);
         normal_ = widened(vertex.normal);
-        vertexColour_ = Shade::ofWord(vertex.colour);
+        vertexColor_ = Shade::ofWord(vertex.color);
         sum_ = Shade::of(material_.emission);
         // Unlike the other tracked colours, this one joins the material's and does not replace it.
-        if (flags_ & B3D_VB_TRACK_EMISSION) sum_.add(1, vertexColour_);
+        if (flags_ & B3D_VB_TRACK_EMISSION) sum_.add(1, vertexColor_);
         for (const B3DLight& light : lights) b3dShadeVertexLight(light);
         return sum_.word();
     }
@@ -112,9 +112,9 @@ private:
         }
     }
 
-    void reflect(double factor, const Colour& ofLight, const Colour& ofMaterial, uint32_t trackingFlag) {
+    void reflect(double factor, const Color& ofLight, const Color& ofMaterial, uint32_t trackingFlag) {
         if (flags_ & trackingFlag)
-            sum_.add(factor, Shade::of(ofLight), vertexColour_);
+            sum_.add(factor, Shade::of(ofLight), vertexColor_);
         else
             sum_.add(factor, Shade::of(ofMaterial), Shade::of(ofLight));
     }
@@ -124,7 +124,7 @@ private:
 
     Vector position_;
     Vector normal_;
-    Shade vertexColour_{};
+    Shade vertexColor_{};
     Shade sum_{};
 
     // A light that does not set these finds them as the light before it left them, even at another vertex.
@@ -137,7 +137,7 @@ private:
 void shadeVertices(std::span<Vertex> vertices, std::span<const B3DLight> lights, const B3DMaterial& material,
                    uint32_t flags) {
     Shader shader{material, flags};
-    for (Vertex& vertex : vertices) vertex.colour = shader.litColour(vertex, lights);
+    for (Vertex& vertex : vertices) vertex.color = shader.litColor(vertex, lights);
 }
 
 }  // namespace gorvel::soft3d

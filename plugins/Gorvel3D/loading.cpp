@@ -14,7 +14,7 @@ void loadVertices(std::span<Vertex> vertices, const MeshArrays& mesh, Vertex def
         Vertex& vertex = vertices[i];
         vertex.position = mesh.positions[i];
         vertex.normal = ownOr(mesh.normals, defaults.normal);
-        vertex.colour = ownOr(mesh.colours, defaults.colour);
+        vertex.color = ownOr(mesh.colors, defaults.color);
         vertex.s = s;
         vertex.t = t;
     }

@@ -16,7 +16,7 @@ struct TextureCoordinates {
 struct MeshArrays {
     std::span<const b3d::Vector3> positions;
     std::span<const b3d::Vector3> normals;
-    std::span<const uint32_t> colours;
+    std::span<const uint32_t> colors;
     std::span<const TextureCoordinates> textureCoordinates;
 };
 

@@ -145,7 +145,7 @@ bool buildPrimitiveObject(std::span<uint32_t> array, const Geometry& geometry, c
 
     Object& object = *reinterpret_cast<Object*>(array.data()) = {};
     object.magic = Object::Magic;
-    object.flags = HasColour;
+    object.flags = HasColor;
     object.textureIndex = textureIndex;
     object.faceCount = static_cast<uint32_t>(*faceCount);
     object.vertexCount = static_cast<uint32_t>(vertexCount);

@@ -14,7 +14,7 @@
 namespace gorvel::soft3d {
 
 // Which values are interpolated across a face. Objects and faces have these bits among their flags.
-enum AttributeKinds : uint32_t { HasColour = 0x100, HasAlpha = 0x200, HasTexture = 0x400, AllKinds = 0x700 };
+enum AttributeKinds : uint32_t { HasColor = 0x100, HasAlpha = 0x200, HasTexture = 0x400, AllKinds = 0x700 };
 
 // Vertex numbers, the top vertex first and the bottom one last. A triangle with a 0 is invalid.
 using Triangle = std::array<uint32_t, 3>;

@@ -52,9 +52,9 @@ private:
 
 // ---- Colour
 
-class SmoothColour {
+class SmoothColor {
 public:
-    explicit SmoothColour(AttributeReader& attributes) {
+    explicit SmoothColor(AttributeReader& attributes) {
         const Ramp blue = attributes.next();
         const Ramp green = attributes.next();
         const Ramp red = attributes.next();
@@ -175,7 +175,7 @@ template <bool SizesArePowersOfTwo>
 class LitTexture {
 public:
     LitTexture(AttributeReader& attributes, const B3DPrimitiveTexture& texture)
-        : colour_(attributes),
+        : color_(attributes),
           oneOverW_(attributes.next()),
           s_(texture.width, attributes.next(), w()),
           t_(texture.height, attributes.next(), w()),
@@ -183,7 +183,7 @@ public:
           rowLength_(texture.rowLength) {}
 
     void startBlock(int shift) {
-        colour_.startBlock(shift);
+        color_.startBlock(shift);
         oneOverW_.value += oneOverW_.perPixel * (1 << shift);
         s_.startBlock(shift, w());
         t_.startBlock(shift, w());
@@ -195,7 +195,7 @@ public:
     }
 
     void advance() {
-        colour_.advance();
+        color_.advance();
         s_.advance();
         t_.advance();
     }
@@ -213,14 +213,14 @@ public:
             _mm_add_epi16(_mm_unpacklo_epi64(above, below), _mm_unpackhi_epi64(above, below)), t_.weights());
         const __m128i texel = _mm_add_epi16(rows, _mm_unpackhi_epi64(rows, rows));
         // The brightest colour weighs fifteen sixteenths.
-        return opaquePixel(weighed(texel, colour_.topBits(WeightBits)));
+        return opaquePixel(weighed(texel, color_.topBits(WeightBits)));
     }
 
 private:
     double w() const { return reciprocalOrZero(oneOverW_.value); }
 
     // In the order of the attributes that they read.
-    SmoothColour colour_;
+    SmoothColor color_;
     Ramp oneOverW_;
     TextureAxis<SizesArePowersOfTwo> s_, t_;
     const uint32_t* texels_;
@@ -249,7 +249,7 @@ template <class Paint, class... Sources>
 }
 
 void b3dFillGouraudSpan(std::span<uint32_t> pixels, const AttributeReader& attributes) {
-    paintInBlocks<SmoothColour>(pixels, attributes);
+    paintInBlocks<SmoothColor>(pixels, attributes);
 }
 
 void b3dFillTexturedSpan(std::span<uint32_t> pixels, const AttributeReader& attributes,
@@ -272,7 +272,7 @@ bool b3dAllocFaceAttributes(B3DAttrAllocator& allocator, Face& face) {
         return true;
     };
     const auto addChannel = [&](Channel channel) {
-        return add([channel](const Vertex& vertex) { return channelOf(vertex.colour, channel); });
+        return add([channel](const Vertex& vertex) { return channelOf(vertex.color, channel); });
     };
     const auto addOverW = [&](float Vertex::*coordinate) {
         return add(
@@ -280,7 +280,7 @@ bool b3dAllocFaceAttributes(B3DAttrAllocator& allocator, Face& face) {
     };
     const auto oneOverW = [](const Vertex& vertex) { return vertex.raster.w; };
 
-    if ((face.flags & HasColour) && !(addChannel(Blue) && addChannel(Green) && addChannel(Red))) return false;
+    if ((face.flags & HasColor) && !(addChannel(Blue) && addChannel(Green) && addChannel(Red))) return false;
     if ((face.flags & HasAlpha) && !addChannel(Alpha)) return false;
     if ((face.flags & HasTexture) && !(add(oneOverW) && addOverW(&Vertex::s) && addOverW(&Vertex::t)))
         return false;
@@ -289,7 +289,7 @@ bool b3dAllocFaceAttributes(B3DAttrAllocator& allocator, Face& face) {
 }
 
 void fillSpan(std::span<uint32_t> pixels, int32_t x, int32_t y, const Face& face) {
-    if ((face.flags & (HasColour | HasAlpha)) != HasColour) return;
+    if ((face.flags & (HasColor | HasAlpha)) != HasColor) return;
     const AttributeReader attributes{face, x, y};
     if ((face.flags & HasTexture) && face.texture)
         b3dFillTexturedSpan(pixels, attributes, *face.texture);

@@ -28,8 +28,8 @@ struct B3DPrimitiveTexture {
     int32_t width, height, depth;
     int32_t rowLength;
     TextureWrap s, t;
-    int32_t colourMapSize;  // texels are always direct colours
-    Address<const uint32_t> colourMap;
+    int32_t colorMapSize;  // texels are always direct colours
+    Address<const uint32_t> colorMap;
     Address<const uint32_t> texels;
 };
 

@@ -32,8 +32,8 @@ constexpr double reciprocalOrZero(double value) { return value == 0 ? 0 : 1 / va
 // A channel of a colour word is named by its lowest bit.
 enum Channel { Blue = BlueShift, Green = GreenShift, Red = RedShift, Alpha = AlphaShift };
 
-constexpr int32_t channelOf(uint32_t colour, Channel channel) {
-    return static_cast<int32_t>(colour >> channel & FullChannel);
+constexpr int32_t channelOf(uint32_t color, Channel channel) {
+    return static_cast<int32_t>(color >> channel & FullChannel);
 }
 
 // Window positions, texel positions and the colours along a span are in fixed point.

@@ -35,10 +35,10 @@ struct Picture {
     }
 
     // The share of the area's pixels that are close to the colour.
-    double shareOf(Colour colour, const ScreenArea& area, int tolerance = 8) const {
+    double shareOf(Color color, const ScreenArea& area, int tolerance = 8) const {
         const auto isClose = [&](uint32_t pixel) {
             return std::ranges::all_of(std::array{0, 8, 16}, [&](int shift) {
-                return std::abs(int(pixel >> shift & 0xFF) - int(colour >> shift & 0xFF)) <= tolerance;
+                return std::abs(int(pixel >> shift & 0xFF) - int(color >> shift & 0xFF)) <= tolerance;
             });
         };
         return double(std::ranges::count_if(within(area), isClose)) / (area.width * area.height);
@@ -46,7 +46,7 @@ struct Picture {
 
     bool showsMosaicIn(const ScreenArea& area) const {
         return std::ranges::all_of(std::array{Amber, Coral, Violet, Teal, Cream},
-                                   [&](Colour colour) { return shareOf(colour, area) > 0.03; });
+                                   [&](Color color) { return shareOf(color, area) > 0.03; });
     }
 };
 
@@ -78,8 +78,8 @@ TEST(Unattended, TheSampleToursItsScenesAndLeavesAPicture) {
     ASSERT_EQ(picture.pixels.size(), size_t(WholeWindow.width * WholeWindow.height));
     EXPECT_GT(picture.shareOf(Cream, Title), 0.1);
     EXPECT_GT(picture.shareOf(Night, Title), 0.6);
-    for (const Colour colour : {Amber, Violet, Teal})
-        EXPECT_GT(picture.shareOf(colour, LargeScene, 40), 0.002) << "the knot, in " << std::hex << colour;
+    for (const Color color : {Amber, Violet, Teal})
+        EXPECT_GT(picture.shareOf(color, LargeScene, 40), 0.002) << "the knot, in " << std::hex << color;
     EXPECT_GT(picture.shareOf(Coral, SmallScenes[0]), 0.01) << "the sky";
     EXPECT_GT(picture.shareOf(Cream, SmallScenes[0], 24), 0.002) << "the sun";
     EXPECT_TRUE(picture.showsMosaicIn(SmallScenes[1]));

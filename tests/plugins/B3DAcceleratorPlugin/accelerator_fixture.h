@@ -85,8 +85,8 @@ protected:
         }
     }
 
-    void clear(uint32_t colour = Black) const {
-        tell("ClearViewport", Opaque | colour, 0);
+    void clear(uint32_t color = Black) const {
+        tell("ClearViewport", Opaque | color, 0);
         tell("ClearDepthBuffer");
     }
 

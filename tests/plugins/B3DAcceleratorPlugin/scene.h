@@ -32,19 +32,19 @@ constexpr uint32_t Positional = 1, Directional = 2, Attenuated = 4, Spot = 8, Am
 constexpr uint32_t Opaque = 0xFF000000;
 constexpr uint32_t Black = 0, Red = 0xFF0000, Green = 0xFF00, Blue = 0xFF, Grey = 0x808080, White = 0xFFFFFF;
 
-constexpr uint32_t withRedAndBlueExchanged(uint32_t colour) {
-    return (colour & 0xFF00FF00) | (colour >> 16 & 0xFF) | (colour & 0xFF) << 16;
+constexpr uint32_t withRedAndBlueExchanged(uint32_t color) {
+    return (color & 0xFF00FF00) | (color >> 16 & 0xFF) | (color & 0xFF) << 16;
 }
 
 // The word that shows as this colour in a vertex or a texture.
-constexpr uint32_t wordFor(Api api, uint32_t colour) {
-    return Opaque | (api == Api::OpenGL ? withRedAndBlueExchanged(colour) : colour);
+constexpr uint32_t wordFor(Api api, uint32_t color) {
+    return Opaque | (api == Api::OpenGL ? withRedAndBlueExchanged(color) : color);
 }
 
 // Drivers may round each channel in their own way.
-inline bool isNear(uint32_t colour, uint32_t expected) {
+inline bool isNear(uint32_t color, uint32_t expected) {
     for (const int shift : {0, 8, 16})
-        if (std::abs(int(colour >> shift & 0xFF) - int(expected >> shift & 0xFF)) > 3) return false;
+        if (std::abs(int(color >> shift & 0xFF) - int(expected >> shift & 0xFF)) > 3) return false;
     return true;
 }
 
@@ -56,22 +56,22 @@ inline void append(Words& words, std::initializer_list<float> values) {
 }
 
 // Its normal is +z.
-inline void appendVertex(Words& words, Triple position, uint32_t colour, float s = 0, float t = 0) {
+inline void appendVertex(Words& words, Triple position, uint32_t color, float s = 0, float t = 0) {
     append(words, {position[0], position[1], position[2], 0, 0, 1, s, t, 0, 0, 0, 0});
-    words.insert(words.end(), {colour, 0, 0, 0});
+    words.insert(words.end(), {color, 0, 0, 0});
 }
 
 // Four vertices, counter-clockwise from the bottom left, that show a whole texture upright.
-inline Words rectangle(float left, float bottom, float right, float top, float z, uint32_t colour) {
+inline Words rectangle(float left, float bottom, float right, float top, float z, uint32_t color) {
     Words words;
-    appendVertex(words, {left, bottom, z}, colour, 0, 1);
-    appendVertex(words, {right, bottom, z}, colour, 1, 1);
-    appendVertex(words, {right, top, z}, colour, 1, 0);
-    appendVertex(words, {left, top, z}, colour, 0, 0);
+    appendVertex(words, {left, bottom, z}, color, 0, 1);
+    appendVertex(words, {right, bottom, z}, color, 1, 1);
+    appendVertex(words, {right, top, z}, color, 1, 0);
+    appendVertex(words, {left, top, z}, color, 0, 0);
     return words;
 }
 
-inline Words wholeView(uint32_t colour, float z = 0.5F) { return rectangle(-1, -1, 1, 1, z, colour); }
+inline Words wholeView(uint32_t color, float z = 0.5F) { return rectangle(-1, -1, 1, 1, z, color); }
 
 struct Light {
     uint32_t flags;

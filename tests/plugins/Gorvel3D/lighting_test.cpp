@@ -21,19 +21,17 @@ struct Lighting : EngineTest {
         EXPECT_EQ(call3d("b3dShadeVertexBuffer", array, vertices.size(), arrayOf(lightWords),
                          wordsOfOne(material), flags),
                   true);
-        std::vector<uint32_t> colours;
-        for (const Vertex& vertex : array.body<Vertex>()) colours.push_back(vertex.colour);
-        return colours;
+        std::vector<uint32_t> colors;
+        for (const Vertex& vertex : array.body<Vertex>()) colors.push_back(vertex.color);
+        return colors;
     }
 
-    Colour anyColour() {
-        return {between(-0.1F, 0.8F), between(0, 0.8F), between(0, 0.8F), between(0, 0.8F)};
-    }
+    Color anyColor() { return {between(-0.1F, 0.8F), between(0, 0.8F), between(0, 0.8F), between(0, 0.8F)}; }
 
     B3DLight anyLight() {
-        return {anyColour(),
-                anyColour(),
-                anyColour(),
+        return {anyColor(),
+                anyColor(),
+                anyColor(),
                 anyVector(3),
                 anyVector(1),
                 between(0.5F, 1),
@@ -50,7 +48,7 @@ struct Lighting : EngineTest {
 GORVEL_RUN_BOTH_WAYS(Lighting);
 
 Numbers numbersOf(Vector3 v) { return {v.x, v.y, v.z}; }
-Numbers numbersOf(Colour c) { return {c.blue, c.green, c.red, c.alpha}; }
+Numbers numbersOf(Color c) { return {c.blue, c.green, c.red, c.alpha}; }
 double lengthOf(const Numbers& v) { return std::sqrt((v * v).sum()); }
 
 // The textbook formula, and the engine's departures from it.
@@ -60,11 +58,11 @@ struct Model {
     Numbers toLight{0, 0, 0};
     double distance = 0;
 
-    uint32_t colourOf(const Vertex& vertex, const std::vector<B3DLight>& lights) {
+    uint32_t colorOf(const Vertex& vertex, const std::vector<B3DLight>& lights) {
         Numbers own(4);
-        for (size_t i = 0; i < 4; ++i) own[i] = (vertex.colour >> 8 * i & 255) / 255.0;
-        const auto surface = [&](Colour colour, uint32_t tracking) {
-            return flags & tracking ? own : numbersOf(colour);
+        for (size_t i = 0; i < 4; ++i) own[i] = (vertex.color >> 8 * i & 255) / 255.0;
+        const auto surface = [&](Color color, uint32_t tracking) {
+            return flags & tracking ? own : numbersOf(color);
         };
         const Numbers position = numbersOf(vertex.position);
         const Numbers normal = numbersOf(vertex.normal);
@@ -87,10 +85,10 @@ struct Model {
                 sum += std::pow(gloss, material.shininess) * numbersOf(light.specular) *
                        surface(material.specular, B3D_VB_TRACK_SPECULAR);
         }
-        uint32_t colour = 0;
+        uint32_t color = 0;
         for (size_t i = 0; i < 4; ++i)
-            colour |= static_cast<uint32_t>(std::clamp(sum[i], 0.0, 1.0) * 255) << 8 * i;
-        return colour;
+            color |= static_cast<uint32_t>(std::clamp(sum[i], 0.0, 1.0) * 255) << 8 * i;
+        return color;
     }
 
     double strengthAt(const Numbers& position, const B3DLight& light) {
@@ -114,22 +112,22 @@ struct Model {
 
 TEST_P(Lighting, AgreesWithAScalarModelUnderEveryCombinationOfFlags) {
     for (uint32_t flags = 0; flags < 256; flags += collectsAtEveryAllocation() ? 15 : 1) {
-        Model model{{anyColour(), anyColour(), anyColour(), anyColour(), between(-2, 9)}, flags};
+        Model model{{anyColor(), anyColor(), anyColor(), anyColor(), between(-2, 9)}, flags};
         const std::vector lights{anyLight(), anyLight(), anyLight()};
         std::vector<Vertex> vertices(8);
         std::vector<uint32_t> expected;
         for (Vertex& vertex : vertices) {
             vertex = {anyVector(3), anyVector(0.7F), 0, 0, {}, static_cast<uint32_t>(random()), 0, 0, 0};
-            expected.push_back(model.colourOf(vertex, lights));
+            expected.push_back(model.colorOf(vertex, lights));
         }
         ASSERT_EQ(shaded(vertices, lights, model.material, flags), expected) << flags;
     }
 }
 
 TEST_P(Lighting, SumsAreTruncatedAndLimitedHoweverWildTheyAre) {
-    const auto glowing = [](Colour emission, uint32_t flags) {
+    const auto glowing = [](Color emission, uint32_t flags) {
         Vertex vertex{};
-        vertex.colour = 0xFF4080C1;
+        vertex.color = 0xFF4080C1;
         return shaded({vertex}, {}, {{}, {}, {}, emission, 0}, flags).front();
     };
     EXPECT_EQ(glowing({0.5F, 2, -1, 1}, 0), 0xFF7FFF00);

@@ -9,7 +9,7 @@
 namespace gorvel::test {
 
 // A ring round the z axis, with a radius of 1 to the middle of its tube.
-inline Mesh torus(int32_t segments, int32_t sides, uint32_t colour, int32_t textureIndex = 0) {
+inline Mesh torus(int32_t segments, int32_t sides, uint32_t color, int32_t textureIndex = 0) {
     constexpr float TubeRadius = 0.42F;
     constexpr float Turn = 2 * std::numbers::pi_v<float>;
     Mesh mesh{{}, {}, b3d::PrimitiveType::IndexedTriangles, textureIndex};
@@ -24,7 +24,7 @@ inline Mesh torus(int32_t segments, int32_t sides, uint32_t colour, int32_t text
                                TubeRadius * z};
             vertex.s = 3.0F * segment / segments;
             vertex.t = 1.0F * side / sides;
-            vertex.colour = colour;
+            vertex.color = color;
             mesh.vertices.push_back(vertex);
             if (segment == segments || side == sides) continue;
             const auto here = static_cast<int32_t>(mesh.vertices.size());
@@ -59,7 +59,7 @@ inline b3d::Matrix placement(float tilt, b3d::Vector3 at) {
 constexpr b3d::Matrix Camera{1.5F, 0, 0, 0, 0, 2, 0, 0, 0, 0, -1.1F, -2.1F, 0, 0, -1, 0};
 
 constexpr b3d::B3DMaterial Matte{{1, 1, 1, 1}, {1, 1, 1, 1}, {}, {}, 0};
-constexpr uint32_t LitByOwnColour =
+constexpr uint32_t LitByOwnColor =
     b3d::B3D_VB_HAS_NORMALS | b3d::B3D_VB_TRACK_AMBIENT | b3d::B3D_VB_TRACK_DIFFUSE | b3d::B3D_VB_TWO_SIDED;
 
 inline b3d::B3DLight sunlight() {
@@ -74,9 +74,9 @@ inline b3d::B3DLight sunlight() {
 // Takes a vertex array through the stages before the rasterizer.
 inline void transformAndLight(const Handle& vertices, const b3d::Matrix& modelView) {
     const size_t count = vertices.body<Vertex>().size();
-    call3d("b3dTransformVertexBuffer", vertices, count, modelView, Camera, LitByOwnColour);
+    call3d("b3dTransformVertexBuffer", vertices, count, modelView, Camera, LitByOwnColor);
     call3d("b3dShadeVertexBuffer", vertices, count, arrayOf({wordsOfOne(sunlight())}), wordsOfOne(Matte),
-           LitByOwnColour);
+           LitByOwnColor);
     call3d("b3dDetermineClipFlags", vertices, count);
 }
 

@@ -18,7 +18,7 @@ constexpr int32_t Height = 192;
 // A sliver that is thinner than a pixel can slip between the model's samples, which then see no edge there.
 constexpr double SliverShare = 0.0005;
 
-int channelOf(uint32_t colour, int channel) { return static_cast<int>(colour >> 8 * channel & 255); }
+int channelOf(uint32_t color, int channel) { return static_cast<int>(color >> 8 * channel & 255); }
 
 int difference(uint32_t a, uint32_t b) {
     int greatest = 0;
@@ -92,26 +92,26 @@ private:
                 const double depth = mix([](const Vertex& v) { return v.raster.z / v.raster.w; });
                 if (std::ranges::min(weights) < 0 || !(depth < samples_[y * Width + x].depth)) continue;
                 samples_[y * Width + x] = {depth, &mesh};
-                pixels[y * Width + x] = colourFrom(mix, texture);
+                pixels[y * Width + x] = colorFrom(mix, texture);
             }
         }
     }
 
-    static uint32_t colourFrom(auto mix, const Texture* texture) {
+    static uint32_t colorFrom(auto mix, const Texture* texture) {
         const double w = 1 / mix([](const Vertex& v) { return 1 / v.raster.w; });
         const double s = w * mix([](const Vertex& v) { return v.s / v.raster.w; });
         const double t = w * mix([](const Vertex& v) { return v.t / v.raster.w; });
         const uint32_t texel =
             texture ? texelAt(*texture, std::lround(s * texture->width), std::lround(t * texture->height))
                     : 0;
-        uint32_t colour = 0xFF000000;
+        uint32_t color = 0xFF000000;
         for (int channel = 0; channel < 3; ++channel) {
-            const double level = mix([channel](const Vertex& v) { return channelOf(v.colour, channel); });
-            colour |= static_cast<uint32_t>(texture ? std::floor(level / 16) * channelOf(texel, channel) / 16
-                                                    : level)
-                      << 8 * channel;
+            const double level = mix([channel](const Vertex& v) { return channelOf(v.color, channel); });
+            color |= static_cast<uint32_t>(texture ? std::floor(level / 16) * channelOf(texel, channel) / 16
+                                                   : level)
+                     << 8 * channel;
         }
-        return colour;
+        return color;
     }
 
     std::vector<Sample> samples_ = std::vector<Sample>(Width * Height);
@@ -165,11 +165,11 @@ TEST_P(Pictures, TrianglesThatCutThroughEachOtherAgreeWithADepthBuffer) {
     for (int round = 0; round < (collectsAtEveryAllocation() ? 1 : 12); ++round) {
         std::vector<Mesh> meshes(2 + round);
         for (Mesh& mesh : meshes) {
-            const auto colour = static_cast<uint32_t>(random());
+            const auto color = static_cast<uint32_t>(random());
             mesh.indices = {1, 2, 3};
             for (int corner = 0; corner < 3; ++corner)
                 mesh.vertices.push_back(stage.vertexAt(between(-40, Width + 40), between(-40, Height + 40),
-                                                       between(0, 1), colour));
+                                                       between(0, 1), color));
         }
         EXPECT_LT(errorOf(meshes, {}, 1), SliverShare) << round;
     }
@@ -218,7 +218,7 @@ struct SpanStart {
         const float f = 1 / (dx(2) * dy(1) - dy(2) * dx(1));
         for (int k = 0; k < 6; ++k) {
             const auto a = [&](int i) {
-                return k < 3 ? channelOf(v[i].colour, k)
+                return k < 3 ? channelOf(v[i].color, k)
                              : v[i].raster.w * std::array<double, 3>{1, v[i].s, v[i].t}[k - 3];
             };
             const float inX = f * ((a(2) - a(0)) * dy(1) - (a(1) - a(0)) * dy(2));
@@ -230,7 +230,7 @@ struct SpanStart {
     }
 };
 
-uint32_t modelPixel(const std::array<int, 3>& colour, const Texture* texture, int s, int t) {
+uint32_t modelPixel(const std::array<int, 3>& color, const Texture* texture, int s, int t) {
     const auto blend = [](int a, int b, int at) {
         return (a * (16 - (at >> 8 & 15)) >> 4) + (b * (at >> 8 & 15) >> 4);
     };
@@ -241,7 +241,7 @@ uint32_t modelPixel(const std::array<int, 3>& colour, const Texture* texture, in
                          channelOf(texelAt(*texture, (s >> 12) + 1, j), k), s);
         };
         pixel |=
-            (texture ? blend(row(t >> 12), row((t >> 12) + 1), t) * (colour[k] >> 16) >> 4 : colour[k] >> 12)
+            (texture ? blend(row(t >> 12), row((t >> 12) + 1), t) * (color[k] >> 16) >> 4 : color[k] >> 12)
             << 8 * k;
     }
     return pixel;
@@ -254,10 +254,10 @@ std::vector<uint32_t> modelSpan(SpanStart at, int length, const Texture* texture
                                           ((k == 4 ? texture->width : texture->height) << 12))
                        : 0;
     };
-    std::array<int, 3> colour{};
+    std::array<int, 3> color{};
     std::array<int, 3> step{};
     for (int k = 0; k < 3; ++k) {
-        colour[k] = limited(static_cast<int>(at.values[k] * 4096));
+        color[k] = limited(static_cast<int>(at.values[k] * 4096));
         step[k] = static_cast<int>(at.steps[k] * 4096);
     }
     std::vector<uint32_t> pixels;
@@ -266,13 +266,13 @@ std::vector<uint32_t> modelSpan(SpanStart at, int length, const Texture* texture
             const int s = texelPosition(4);
             const int t = texelPosition(5);
             for (int k = 0; k < 3; ++k) {
-                step[k] = (limited(colour[k] + step[k] * block) - colour[k]) >> shift;
+                step[k] = (limited(color[k] + step[k] * block) - color[k]) >> shift;
                 at.values[3 + k] += block * at.steps[3 + k];
             }
             for (int i = 0; i < block; ++i) {
-                pixels.push_back(modelPixel(colour, texture, s + i * ((texelPosition(4) - s) >> shift),
+                pixels.push_back(modelPixel(color, texture, s + i * ((texelPosition(4) - s) >> shift),
                                             t + i * ((texelPosition(5) - t) >> shift)));
-                for (int k = 0; k < 3; ++k) colour[k] += step[k];
+                for (int k = 0; k < 3; ++k) color[k] += step[k];
             }
         }
     }

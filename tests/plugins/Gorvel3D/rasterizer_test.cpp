@@ -38,9 +38,9 @@ Words facesOf(const Handle& object) {
 struct Rasterizer : EngineTest {
     const Stage stage{32, 16};
 
-    Mesh polygon(std::initializer_list<std::pair<double, double>> corners, uint32_t colour = Blue) const {
+    Mesh polygon(std::initializer_list<std::pair<double, double>> corners, uint32_t color = Blue) const {
         Mesh mesh{{}, {}, PrimitiveType::Polygon};
-        for (const auto& [x, y] : corners) mesh.vertices.push_back(stage.vertexAt(x, y, 0.5, colour));
+        for (const auto& [x, y] : corners) mesh.vertices.push_back(stage.vertexAt(x, y, 0.5, color));
         return mesh;
     }
 
@@ -303,16 +303,16 @@ TEST_P(Rasterizer, ARunRefusesWhatItCannotLoad) {
 }
 
 TEST_P(Rasterizer, ARunRefusesABlitterThatWouldCountPixelsIntoAWorkArea) {
-    enum { Rule = 3, ColourMap = 14, TallyRule = 33 };
+    enum { Rule = 3, ColorMap = 14, TallyRule = 33 };
     const Handle objects = stage.objectsOf({triangle()});
     const Handle bitBlt = stage.state[Stage::BitBlt];
     const Handle area = stage.state[Stage::FillList];
     bitBlt.set(Rule, TallyRule);
     for (const Literal& map : {Literal{area}, arrayOf({nil, nil, area})}) {
-        bitBlt.set(ColourMap, map);
+        bitBlt.set(ColorMap, map);
         EXPECT_EQ(stage.run(objects), failure);
     }
-    bitBlt.set(ColourMap, zeroWords(4));
+    bitBlt.set(ColorMap, zeroWords(4));
     EXPECT_EQ(stage.run(objects), 0);
 }
 

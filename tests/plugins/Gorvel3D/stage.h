@@ -82,12 +82,12 @@ public:
     Literal viewport() const { return instanceOf("Rectangle", {pointOf(0, 0), pointOf(width, height)}); }
 
     // A vertex whose raster position is projected to this place in the window.
-    Vertex vertexAt(double x, double y, double z, uint32_t colour, double w = 1) const {
+    Vertex vertexAt(double x, double y, double z, uint32_t color, double w = 1) const {
         Vertex vertex{};
         vertex.raster = {static_cast<float>(((x + 0.5) * 2 / width - 1) * w),
                          static_cast<float>((1 - (y + 0.5) * 2 / height) * w), static_cast<float>(z * w),
                          static_cast<float>(w)};
-        vertex.colour = colour;
+        vertex.color = color;
         return vertex;
     }
 
