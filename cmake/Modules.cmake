@@ -53,8 +53,9 @@ function(gorvel_link_modules program)
     target_link_libraries(${program} PRIVATE gorvel_core)
 endfunction()
 
-# Adds those subdirectories of the current one that are named after a module. That includes the modules which
-# this build leaves out, since Linux programs test and measure the Windows modules from outside.
+# For tests, fuzz targets and benchmarks: adds those subdirectories of the current one that are named after a
+# module. That includes the modules which this build leaves out, since Linux programs test and measure the
+# Windows modules from outside.
 function(gorvel_add_module_subdirectories)
     file(GLOB lists CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} */CMakeLists.txt)
     foreach(name IN LISTS GORVEL_MODULES)

@@ -17,7 +17,7 @@ struct alignas(16) Interrupts {
     int32_t interruptCheckReload = 1000;
     int32_t lastServiceTick = 0;
     int32_t nextPollTick = 0;
-    int32_t nextWakeupTick = 0;  // when the timer semaphore is due; 0 for never
+    int32_t nextWakeupTick = 0;       // when the timer semaphore is due; 0 for never
     int32_t interruptKeycode = 2094;  // a full stop, with the command key
     bool signalLowSpace = false;
     uint32_t finalizationCount = 0;  // weak references cleared since the last service
