@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include <cstring>
+#include <memory>
 
 #include "samples/palette.h"
 #include "tests/support/utilities/tones.h"
@@ -115,10 +116,17 @@ protected:
     }
 
     void start() {
-        process.emplace(installation_.program(), Launch{.arguments = {"sample.image"}, .display = &display});
-        window = process->waitForWindow("sample.image").clientArea;
-        ASSERT_TRUE(eventually(
-            [&] { return screen().shareOf(Cream, Title) > 0.1 && screen().shareOf(Night, Title) > 0.6; }));
+        // The last run's probe stays until the new one is there, or Wine might close the desktop between
+        // them.
+        const Launch launch{.arguments = {"sample.image"}, .display = &display};
+        process = std::make_unique<WindowsProcess>(installation_.program(), launch);
+        // The window can be seen before it has its final place and size.
+        ASSERT_TRUE(eventually([&] {
+            window = process->waitForWindow("sample.image").clientArea;
+            if (window.width != WholeWindow.width || window.height != WholeWindow.height) return false;
+            const Picture first = screen();
+            return first.shareOf(Cream, Title) > 0.1 && first.shareOf(Night, Title) > 0.6;
+        }));
     }
 
     Picture screen() const { return {window.width, display.capture(window)}; }
@@ -134,7 +142,8 @@ protected:
     void press(const std::string& key) const {
         const auto before = screen().within(InputLine);
         display.xdotool({"key", key});
-        EXPECT_TRUE(eventually([&] { return screen().within(InputLine) != before; })) << key;
+        EXPECT_TRUE(eventually([&] { return screen().within(InputLine) != before; }))
+            << key << process->output();
     }
 
 private:
@@ -142,7 +151,7 @@ private:
 
 protected:
     PrivateDisplay display;
-    std::optional<WindowsProcess> process;
+    std::unique_ptr<WindowsProcess> process;
     ScreenArea window;
 };
 
