@@ -2,7 +2,7 @@
 #include "core/host.h"
 #include "core/modules/loader.h"
 #include "core/modules/operations_table.h"
-#include "gorvel/value.h"
+#include "gorvel/call.h"
 #include "gorvel/win32/output.h"
 #include "gorvel/win32/settings.h"
 #include "gorvel/win32/system_modules.h"
@@ -10,18 +10,25 @@
 #include "win32/browser.h"
 
 namespace gorvel::host {
+namespace {
+
+void primitivePrintSocketState() {
+    network::win32DebugPrintSocketState();
+    Call{}.answerReceiver();
+}
+
+}  // namespace
 
 const BuiltinFunctionTable* hostFunctionTable() {
     // The host's primitives are written like a module's, but nobody calls a setInterpreter for them.
     vm = &core::operationsTable();
 
     using namespace joystick;
-    using namespace network;
     static const FunctionRow rows[] = {
         GORVEL_ROW(win32JoystickDebugInfo),
         GORVEL_ROW(win32JoystickDebugPrintRawValues),
         GORVEL_ROW(win32JoystickDebugPrintAlternativeValues),
-        GORVEL_ROW(win32DebugPrintSocketState),
+        {"win32DebugPrintSocketState", primitivePrintSocketState},
         GORVEL_ROW(primitivePluginBrowserReady),
         GORVEL_ROW(primitivePluginRequestURLStream),
         GORVEL_ROW(primitivePluginRequestURL),
