@@ -134,7 +134,7 @@ void pushChecked(Oop oop) {
 void pushRawInstance(const Literal& literal) {
     const size_t count = literal.data().size() / (literal.kind() == Kind::Words ? WordSize : 1);
     pushChecked(newInstance(classFor(literal), static_cast<uint32_t>(count)));
-    std::ranges::copy(literal.data(), bytesOf(stackItem(0)).data());
+    std::copy_n(literal.data().data(), literal.data().size(), bytesOf(stackItem(0)).data());
 }
 
 void pushPointerInstance(const Literal& literal) {

@@ -2,6 +2,7 @@
 // own input ends. The subject never outlives it.
 #include <windows.h>
 
+#include <psapi.h>
 #include <tlhelp32.h>
 #include <winternl.h>
 
@@ -217,14 +218,20 @@ Fields handles(const Fields&) {
     return {to_string(count)};
 }
 
+Fields memory(const Fields&) {
+    PROCESS_MEMORY_COUNTERS counters{};
+    require(GetProcessMemoryInfo(subject.hProcess, &counters, sizeof counters), "measure the memory");
+    return {to_string(counters.WorkingSetSize)};
+}
+
 Fields answer(const Fields& request) {
     static const std::map<std::string, Fields (*)(const Fields&)> Handlers{
         {"click", click},     {"enterDesktop", enterDesktop},
         {"handles", handles}, {"kill", kill},
-        {"post", post},       {"send", send},
-        {"setText", setText}, {"start", start},
-        {"status", status},   {"threads", threads},
-        {"windows", windows}};
+        {"memory", memory},   {"post", post},
+        {"send", send},       {"setText", setText},
+        {"start", start},     {"status", status},
+        {"threads", threads}, {"windows", windows}};
     try {
         const auto handler = Handlers.at(request.at(0));
         auto reply = handler({request.begin() + 1, request.end()});

@@ -75,6 +75,7 @@ public:
 
     int threadCount() { return int(ask({"threads"}).size()); }
     int handleCount() { return std::stoi(ask({"handles"}).at(0)); }
+    int64_t residentBytes() { return std::stoll(ask({"memory"}).at(0)); }
     // Of the threads that still run, in steps of the kernel's tick.
     std::chrono::microseconds processorTime();
 
