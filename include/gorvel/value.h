@@ -186,7 +186,7 @@ std::span<T> slice(std::span<T> elements, int64_t start, int64_t count) {
 // For a record at the start of an object that may be longer: firstOf(value.bytes<Record>()). Null on failure.
 template <class T>
 T* firstOf(std::span<T> elements) {
-    return require(!elements.empty()) ? elements.data() : nullptr;
+    return slice(elements, 1, 1).data();
 }
 
 }  // namespace gorvel
