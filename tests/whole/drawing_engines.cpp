@@ -34,7 +34,7 @@ Literals drawingEngines() {
         return static_cast<uint32_t>(answer * 40);
     };
     drawing.externalX = keepWaiting;
-    drawing.externalColour = keepWaiting;
+    drawing.externalColor = keepWaiting;
     drawing.render();
     for (const auto& [state, pair] : waiting) objects.insert(objects.end(), pair.begin(), pair.end());
     return objects;

@@ -102,17 +102,17 @@ void defineDrawing(Image& image) {
         Expr{display}.send("beDisplay");
         forRange(1, Frames, [&](Expr frame) {
             // Colours that lose nothing to anti-aliasing.
-            const Variable colour = Expr{arrayOf({0xF0F00000, 0xF000F000})}.at(frame % 2 + 1);
+            const Variable color = Expr{arrayOf({0xF0F00000, 0xF000F000})}.at(frame % 2 + 1);
             const Literal request = arrayOf(Literals(6));
             tell("InitializeBuffer", engine.field(0));
             tell("SetAALevel", 4);
             tell("SetClipRect", instanceOf("Rectangle", {pointOf(0, 0), pointOf(Width, Height)}));
-            tell("AddOval", frame.send("@", frame), pointOf(Width, Height), colour, 3, Opaque);
+            tell("AddOval", frame.send("@", frame), pointOf(Width, Height), color, 3, Opaque);
             tell("RenderImage", request, request);
             Expr{nil}.send("showLeft:right:top:bottom:", 0, Width, 0, Height);
             const Variable middle = Expr{display}.send("bits").at(Height / 2 * Width + Width / 2);
             forRange(1, 4,
-                     [&](Expr byte) { expect(middle.at(byte) == colour.at(byte), "the oval is missing"); });
+                     [&](Expr byte) { expect(middle.at(byte) == color.at(byte), "the oval is missing"); });
         });
     });
 }

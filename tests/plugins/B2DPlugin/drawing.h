@@ -137,7 +137,7 @@ public:
     // The image's own edges and fills, by its index for them. An edge ends where `externalBottom` is.
     std::function<int64_t(int64_t index, int64_t y)> externalX;
     int64_t externalBottom = 0;
-    std::function<uint32_t(int64_t index, int64_t x, int64_t y)> externalColour;
+    std::function<uint32_t(int64_t index, int64_t x, int64_t y)> externalColor;
 
 private:
     void answerEdge(const std::string& name) {
@@ -150,7 +150,7 @@ private:
     void answerFill() {
         Words colors;
         for (int64_t x = fillExport[1].integer(); x < fillExport[2].integer(); ++x)
-            colors.push_back(externalColour(fillExport[0].integer(), x, fillExport[3].integer()));
+            colors.push_back(externalColor(fillExport[0].integer(), x, fillExport[3].integer()));
         insist("MergeFillFrom", colors, fillExport);
     }
 
@@ -182,7 +182,7 @@ inline void addMedley(Drawing& drawing) {
         return index == 0 ? y - 30 * level : 70 * level - y;
     };
     drawing.externalBottom = 38 * level;
-    drawing.externalColour = [](int64_t index, int64_t x, int64_t y) {
+    drawing.externalColor = [](int64_t index, int64_t x, int64_t y) {
         return 0xFF000000 | index << 20 | x << 8 | y;
     };
 }
