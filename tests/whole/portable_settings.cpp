@@ -179,13 +179,8 @@ Literals strokes() { return {wordObject("PointArray", std::vector<int32_t>{0, 0,
 
 Literals matrices() { return {std::vector{2.0F, 0.0F, 1.0F, 0.0F, 2.0F, 1.0F}}; }
 
-// There is no power manager, and no browser has started the program.
-Setting programSetting() {
-    return {.neverSucceeding = {"primitiveDisablePowerManager", "primitivePluginBrowserReady",
-                                "primitivePluginRequestURLStream", "primitivePluginRequestURL",
-                                "primitivePluginPostURL", "primitivePluginRequestFileHandle",
-                                "primitivePluginDestroyRequest", "primitivePluginRequestState"}};
-}
+// There is no power manager.
+Setting programSetting() { return {.neverSucceeding = {"primitiveDisablePowerManager"}}; }
 
 std::function<Setting()> settingWith(Literals (*prepare)()) {
     return [=] { return Setting{.prepare = prepare}; };

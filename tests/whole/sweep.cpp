@@ -249,7 +249,8 @@ private:
     const Setting& setting_;
     const std::function<void()> chooseBackEnd_;
     const Effort effort_;
-    const bool hasState_ = core::findFunctionInModule("shutdownModule", module_.c_str()) != nullptr;
+    const bool hasState_ =
+        module_.empty() || core::findFunctionInModule("shutdownModule", module_.c_str()) != nullptr;
     const Bodies bodies_ = IsSanitized && effort_ == Effort::Full && !setting_.needsBodiesInTheHeap
                                ? Bodies::Lent
                                : Bodies::InTheHeap;

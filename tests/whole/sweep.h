@@ -2,7 +2,8 @@
 //
 // Wrong operands alone would stop at a primitive's first check. So for each argument count the sweep first
 // searches for a call that succeeds, and then spoils it: one place at a time with every odd value, and then
-// at random. Last, it mixes the calls of all the primitives. The same build always makes the same calls.
+// at random. Last, it mixes the calls of all the primitives. A portable module gets the same calls in every
+// run.
 //
 // Set GORVEL_SWEEP_TRACE=1 to have each call printed before it is made.
 #pragma once

@@ -63,10 +63,11 @@ std::vector<Subject> allSubjects() {
 }
 
 Setting settingOf(const Subject& subject) {
-    Settings settings = portableSettings();
+    Settings settings;
 #ifdef _WIN32
-    settings.merge(windowsSettings());
+    settings = windowsSettings();
 #endif
+    settings.merge(portableSettings());
     const auto found = settings.find(subject.module);
     return found == settings.end() || isIrrevocable(subject.primitives.front()) ? Setting{} : found->second();
 }

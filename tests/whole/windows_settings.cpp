@@ -13,6 +13,8 @@
 #include "tests/plugins/SocketPlugin/socket_fixture.h"
 #include "tests/support/utilities/files.h"
 #include "tests/whole/setting.h"
+#include "win32/browser.h"
+#include "win32/command_line.h"
 
 namespace gorvel::test {
 namespace {
@@ -187,6 +189,25 @@ Setting withWindow(Setting setting) {
     return setting;
 }
 
+// A browser that has answered one request. It has no pipe, so further ones go nowhere.
+Literals browserRequests() {
+    host::options.browserWindowHandle = host::stWindow;
+    std::ranges::fill(host::browserRequests(), std::nullopt);
+    writeFile("answer", "text");
+    host::browserRequests().front().emplace().data = "answer";
+    return {};
+}
+
+Setting programSetting() {
+    Setting setting = fileSetting("FilePlugin", "primitiveFileClose", browserRequests);
+    setting.tidy = [closeFiles = setting.tidy](const Literals& answers) {
+        closeFiles(answers);
+        host::options.browserWindowHandle = nullptr;
+    };
+    setting.neverSucceeding = {"primitiveDisablePowerManager"};
+    return withWindow(setting);
+}
+
 Literals droppedFiles() {
     writeFile("dropped", "text");
     struct {
@@ -227,7 +248,8 @@ Setting acceleratorSetting() {
 }  // namespace
 
 Settings windowsSettings() {
-    return {{"AsynchFilePlugin",
+    return {{"", programSetting},
+            {"AsynchFilePlugin",
              [] { return fileSetting("AsynchFilePlugin", "primitiveAsyncFileClose", asynchronousFiles); }},
             {Accelerator, acceleratorSetting},
             {"DropPlugin",
