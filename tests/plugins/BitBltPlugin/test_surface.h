@@ -73,8 +73,9 @@ private:
         return of(id).hasFormat ? 1 : 0;
     }
 
+    // A surface of no rows has no memory to answer, and a lock that answers none has not locked.
     static void* lock(SurfaceId id, int32_t* pitch, int32_t x, int32_t y, int32_t width, int32_t height) {
-        if (!of(id).canBeLocked) return nullptr;
+        if (!of(id).canBeLocked || of(id).memory_.empty()) return nullptr;
         of(id).record("lock", {x, y, width, height});
         ++of(id).openLocks;
         *pitch = of(id).pitch() * 4;
