@@ -140,7 +140,8 @@ void logTextureFormat(const DDPIXELFORMAT& format, const std::optional<TextureFi
     constexpr const char* SlotNames[] = {"", "0x5x5x5", "1x5x5x5", "4x4x4x4", "0x8x8x8", "8x8x8x8"};
     if (fit && fit->slot == TextureSlot::Palette8) {
         logAt(Level::Choices, "\nTexture: 8bit palette indexed\n");
-    } else if ((format.dwFlags & DDPF_RGB) && (format.dwRGBBitCount == 16 || format.dwRGBBitCount == 32)) {
+    } else if ((format.dwFlags & DDPF_RGB) &&
+               (format.dwRGBBitCount == HighColor || format.dwRGBBitCount == TrueColor)) {
         const auto [red, green, blue, alpha] = masksOf(format);
         logAt(Level::Choices, "\nTexture: %lubit RGB\n", format.dwRGBBitCount);
         logAt(Level::Choices, "Red mask: %x\nGreen mask: %x\nBlue mask: %x\nAlpha mask: %x\n", red, green,
