@@ -37,6 +37,7 @@ inline GLint integerState(GLenum name) {
 
 inline void setEnabled(GLenum feature, bool isEnabled) { isEnabled ? glEnable(feature) : glDisable(feature); }
 
+// A colour, or a point or direction with its w.
 using Floats = std::array<GLfloat, 4>;
 
 inline Floats floatsOf(const Color& color) { return {color.red, color.green, color.blue, color.alpha}; }
