@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -97,6 +98,15 @@ constexpr Matrix transposeOf(const Matrix* matrix) {
             transpose[column * Order + row] = (*matrix)[row * Order + column];
     return transpose;
 }
+
+// A light fades with distance only where it says so: constant, linear and quadratic factors.
+constexpr Vector3 attenuationOf(const B3DLight& light) {
+    if (!(light.flags & B3D_LIGHT_ATTENUATED)) return {1, 0, 0};
+    return {light.constantAttenuation, light.linearAttenuation, light.quadraticAttenuation};
+}
+
+// A spot's cones are given by the cosines of their half-angles. In radians.
+inline double halfAngleOf(float cosine) { return std::acos(double{cosine}); }
 
 struct Backend {
     bool isOverlay;  // whether renderers lie above the image's screen

@@ -31,9 +31,9 @@ std::optional<TextureFit> fitOf(const DDPIXELFORMAT& format, const ColorMasks& i
 std::optional<TextureFit> fitOf(const DDPIXELFORMAT& format) {
     if (format.dwFlags & DDPF_PALETTEINDEXED8) return TextureFit{TextureSlot::Palette8, true};
     if (!(format.dwFlags & DDPF_RGB)) return std::nullopt;
-    if (format.dwRGBBitCount == 32)
+    if (format.dwRGBBitCount == TrueColor)
         return fitOf(format, Masks8888, TextureSlot::Rgb888, TextureSlot::Argb8888);
-    if (format.dwRGBBitCount != 16) return std::nullopt;
+    if (format.dwRGBBitCount != HighColor) return std::nullopt;
     if ((format.dwFlags & DDPF_ALPHAPIXELS) && masksOf(format) == Masks4444)
         return TextureFit{TextureSlot::Argb4444, true};
     return fitOf(format, Masks1555, TextureSlot::Rgb555, TextureSlot::Argb1555);
@@ -42,8 +42,8 @@ std::optional<TextureFit> fitOf(const DDPIXELFORMAT& format) {
 }  // namespace
 
 DWORD displayDepthBitOf(DWORD bitsPerPixel) {
-    if (bitsPerPixel == 16) return DDBD_16;
-    return bitsPerPixel == 32 ? DDBD_32 : 0;
+    if (bitsPerPixel == HighColor) return DDBD_16;
+    return bitsPerPixel == TrueColor ? DDBD_32 : 0;
 }
 
 // Even a software device is used only where hardware is allowed.

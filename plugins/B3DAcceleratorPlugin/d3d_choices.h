@@ -13,6 +13,10 @@
 
 namespace gorvel::b3dx::d3d {
 
+// The pixel depths, in bits, of the displays and textures that we can work with.
+constexpr DWORD HighColor = 16;
+constexpr DWORD TrueColor = 32;
+
 // ---- Devices
 
 // The device's render-depth bit for a display of that depth; 0 if we cannot draw on it.

@@ -95,41 +95,53 @@ std::string namesOfComparisons(DWORD comparisons) {
                                  {D3DPCMPCAPS_ALWAYS, "ALWAYS "}});
 }
 
-void logCapability(const char* name, bool isOffered) {
-    logAt(Level::Choices, "%s: %s\n", name, isOffered ? "YES" : "NO");
-}
+// A capability that the log names, and the bit that offers it among the triangle capabilities.
+struct Capability {
+    const char* name;
+    DWORD D3DPRIMCAPS::*field;
+    DWORD bit;
+};
+
+constexpr Capability LoggedCapabilities[] = {
+    {"Gouraud shading (RGB)", &D3DPRIMCAPS::dwShadeCaps, D3DPSHADECAPS_COLORGOURAUDRGB},
+    {"Texture perspective correction", &D3DPRIMCAPS::dwTextureCaps, D3DPTEXTURECAPS_PERSPECTIVE},
+    {"Bilinear texture interpolation", &D3DPRIMCAPS::dwTextureFilterCaps, D3DPTFILTERCAPS_LINEAR},
+    {"Dithering", &D3DPRIMCAPS::dwRasterCaps, D3DPRASTERCAPS_DITHER},
+    {"Range based fog", &D3DPRIMCAPS::dwRasterCaps, D3DPRASTERCAPS_FOGRANGE},
+    {"Pixel based fog", &D3DPRIMCAPS::dwRasterCaps, D3DPRASTERCAPS_FOGTABLE},
+    {"Vertex based fog", &D3DPRIMCAPS::dwRasterCaps, D3DPRASTERCAPS_FOGVERTEX},
+    {"W-Buffering", &D3DPRIMCAPS::dwRasterCaps, D3DPRASTERCAPS_WBUFFER},
+    {"W-based fog", &D3DPRIMCAPS::dwRasterCaps, D3DPRASTERCAPS_WFOG},
+    {"Z-based fog", &D3DPRIMCAPS::dwRasterCaps, D3DPRASTERCAPS_ZFOG},
+    {"Flat fog", &D3DPRIMCAPS::dwShadeCaps, D3DPSHADECAPS_FOGFLAT},
+    {"Gouraud fog", &D3DPRIMCAPS::dwShadeCaps, D3DPSHADECAPS_FOGGOURAUD},
+    {"Phong fog", &D3DPRIMCAPS::dwShadeCaps, D3DPSHADECAPS_FOGPHONG},
+};
+
+const char* yesOrNo(bool isOffered) { return isOffered ? "YES" : "NO"; }
 
 void logDevice(const char* text, const char* name, const D3DDEVICEDESC7& device) {
+    if (!isLogging(Level::Choices)) return;
     const D3DPRIMCAPS& triangles = device.dpcTriCaps;
     logAt(Level::Choices, "\n#### Checking new device\n");
     logAt(Level::Choices, "Device name: %s\n", name);
     logAt(Level::Choices, "Device description: %s\n", text);
-    logCapability("Hardware accelerated", isHardware(device));
+    logAt(Level::Choices, "Hardware accelerated: %s\n", yesOrNo(isHardware(device)));
     logAt(Level::Choices, "Available render depths: %s\n",
           namesOfDepths(device.dwDeviceRenderBitDepth).c_str());
     logAt(Level::Choices, "Available Z-buffer depths: %s\n",
           namesOfDepths(device.dwDeviceZBufferBitDepth).c_str());
     logAt(Level::Choices, "Z-buffer tests: %s\n", namesOfComparisons(triangles.dwZCmpCaps).c_str());
-    logCapability("Gouraud shading (RGB)", triangles.dwShadeCaps & D3DPSHADECAPS_COLORGOURAUDRGB);
-    logCapability("Texture perspective correction", triangles.dwTextureCaps & D3DPTEXTURECAPS_PERSPECTIVE);
-    logCapability("Bilinear texture interpolation", triangles.dwTextureFilterCaps & D3DPTFILTERCAPS_LINEAR);
-    logCapability("Dithering", triangles.dwRasterCaps & D3DPRASTERCAPS_DITHER);
-    logCapability("Range based fog", triangles.dwRasterCaps & D3DPRASTERCAPS_FOGRANGE);
-    logCapability("Pixel based fog", triangles.dwRasterCaps & D3DPRASTERCAPS_FOGTABLE);
-    logCapability("Vertex based fog", triangles.dwRasterCaps & D3DPRASTERCAPS_FOGVERTEX);
-    logCapability("W-Buffering", triangles.dwRasterCaps & D3DPRASTERCAPS_WBUFFER);
-    logCapability("W-based fog", triangles.dwRasterCaps & D3DPRASTERCAPS_WFOG);
-    logCapability("Z-based fog", triangles.dwRasterCaps & D3DPRASTERCAPS_ZFOG);
-    logCapability("Flat fog", triangles.dwShadeCaps & D3DPSHADECAPS_FOGFLAT);
-    logCapability("Gouraud fog", triangles.dwShadeCaps & D3DPSHADECAPS_FOGGOURAUD);
-    logCapability("Phong fog", triangles.dwShadeCaps & D3DPSHADECAPS_FOGPHONG);
+    for (const auto& [capability, field, bit] : LoggedCapabilities)
+        logAt(Level::Choices, "%s: %s\n", capability, yesOrNo((triangles.*field & bit) != 0));
 }
 
 void logTextureFormat(const DDPIXELFORMAT& format, const std::optional<TextureFit>& fit) {
     constexpr const char* SlotNames[] = {"", "0x5x5x5", "1x5x5x5", "4x4x4x4", "0x8x8x8", "8x8x8x8"};
     if (fit && fit->slot == TextureSlot::Palette8) {
         logAt(Level::Choices, "\nTexture: 8bit palette indexed\n");
-    } else if ((format.dwFlags & DDPF_RGB) && (format.dwRGBBitCount == 16 || format.dwRGBBitCount == 32)) {
+    } else if ((format.dwFlags & DDPF_RGB) &&
+               (format.dwRGBBitCount == HighColor || format.dwRGBBitCount == TrueColor)) {
         const auto [red, green, blue, alpha] = masksOf(format);
         logAt(Level::Choices, "\nTexture: %lubit RGB\n", format.dwRGBBitCount);
         logAt(Level::Choices, "Red mask: %x\nGreen mask: %x\nBlue mask: %x\nAlpha mask: %x\n", red, green,
@@ -243,8 +255,8 @@ void setInitialState(IDirect3DDevice7* device) {
     succeeded(device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE));
     succeeded(device->SetRenderState(D3DRENDERSTATE_DITHERENABLE, TRUE));
     succeeded(device->SetRenderState(D3DRENDERSTATE_NORMALIZENORMALS, TRUE));
-    succeeded(device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_LINEAR));
-    succeeded(device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR));
+    succeeded(device->SetTextureStageState(TextureStage, D3DTSS_MINFILTER, D3DTFN_LINEAR));
+    succeeded(device->SetTextureStageState(TextureStage, D3DTSS_MAGFILTER, D3DTFG_LINEAR));
 }
 
 }  // namespace

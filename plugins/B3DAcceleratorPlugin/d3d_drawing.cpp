@@ -1,9 +1,5 @@
-// Direct3D's render state, lights and drawing.
-//
-// The device's view transform is never set. So the world transform is the image's model-view matrix, and
-// lights are in eye coordinates.
+// Direct3D's render state and drawing.
 #include <bit>
-#include <cmath>
 
 #include "d3d_renderer.h"
 #include "index_list.h"
@@ -12,8 +8,6 @@
 namespace gorvel::b3dx::d3d {
 namespace {
 
-// The square root of the largest float.
-constexpr float MaxLightRange = 0x1.FFFFFEp63F;
 constexpr float FarthestDepth = 1;
 
 constexpr std::array<DWORD, 4> FogModes{D3DFOG_NONE, D3DFOG_LINEAR, D3DFOG_EXP, D3DFOG_EXP2};
@@ -25,11 +19,6 @@ constexpr std::array<DWORD, 11> BlendFactors{
     D3DBLEND_DESTCOLOR, D3DBLEND_INVDESTCOLOR, D3DBLEND_SRCALPHA,   D3DBLEND_INVSRCALPHA,
     D3DBLEND_DESTALPHA, D3DBLEND_INVDESTALPHA, D3DBLEND_SRCALPHASAT};
 
-void setState(const B3DRenderer& renderer, D3DRENDERSTATETYPE state, DWORD value,
-              int line = __builtin_LINE()) {
-    succeeded(renderer.device->SetRenderState(state, value), line);
-}
-
 DWORD stateOf(const B3DRenderer& renderer, D3DRENDERSTATETYPE state) {
     DWORD value = 0;
     succeeded(renderer.device->GetRenderState(state, &value));
@@ -40,68 +29,12 @@ D3DRENDERSTATETYPE blendStateOf(Property factor) {
     return factor == Property::SourceFactor ? D3DRENDERSTATE_SRCBLEND : D3DRENDERSTATE_DESTBLEND;
 }
 
-void setMatrix(const B3DRenderer& renderer, D3DTRANSFORMSTATETYPE which, const Matrix* matrix) {
-    auto transpose = std::bit_cast<D3DMATRIX>(transposeOf(matrix));
-    succeeded(renderer.device->SetTransform(which, &transpose));
-}
-
+// The whole viewport, and the stencil buffer, if any, to 0.
 bool clear(int32_t handle, DWORD buffers, D3DCOLOR color) {
     const B3DRenderer* renderer = d3dRendererFromHandle(handle);
     if (!renderer) return false;
     succeeded(renderer->device->Clear(0, nullptr, buffers, color, FarthestDepth, 0));
     return true;
-}
-
-// ---- Lights
-
-D3DCOLORVALUE toDevice(const Color& color) { return std::bit_cast<D3DCOLORVALUE>(color); }
-
-D3DVECTOR tracedVector(const char* label, const Vector3& vector) {
-    traceVector(label, vector);
-    return std::bit_cast<D3DVECTOR>(vector);
-}
-
-void addAttenuation(D3DLIGHT7& result, const B3DLight& light) {
-    if (light.flags & B3D_LIGHT_ATTENUATED) {
-        result.dvAttenuation0 = light.constantAttenuation;
-        result.dvAttenuation1 = light.linearAttenuation;
-        result.dvAttenuation2 = light.quadraticAttenuation;
-        traceVector("attenuation", {result.dvAttenuation0, result.dvAttenuation1, result.dvAttenuation2});
-    } else {
-        result.dvAttenuation0 = 1;
-        logAt(Level::Operations, "\tattenuation: OFF (1, 0, 0)\n");
-    }
-}
-
-// The device takes the image's half-angles for its whole cones.
-void addSpot(D3DLIGHT7& result, const B3DLight& light) {
-    result.dltType = D3DLIGHT_SPOT;
-    result.dvDirection = tracedVector("spot direction", light.direction);
-    result.dvFalloff = light.spotExponent;
-    result.dvPhi = static_cast<float>(std::acos(double{light.spotOuterCos}));
-    result.dvTheta = static_cast<float>(std::acos(double{light.spotInnerCos}));
-    logAt(Level::Operations, "\tdvPhi: %g\n\tdvTheta: %g\n", result.dvPhi, result.dvTheta);
-}
-
-D3DLIGHT7 toDevice(const B3DLight& light) {
-    D3DLIGHT7 result{};
-    result.dcvDiffuse =
-        toDevice(tracedLightColor("diffuse  ", light.diffuse, light.flags & B3D_LIGHT_DIFFUSE));
-    result.dcvSpecular =
-        toDevice(tracedLightColor("specular ", light.specular, light.flags & B3D_LIGHT_SPECULAR));
-    result.dcvAmbient =
-        toDevice(tracedLightColor("ambient  ", light.ambient, light.flags & B3D_LIGHT_AMBIENT));
-    if (light.flags & B3D_LIGHT_POSITIONAL) {
-        result.dltType = D3DLIGHT_POINT;
-        result.dvPosition = tracedVector("position ", light.position);
-    } else if (light.flags & B3D_LIGHT_DIRECTIONAL) {
-        result.dltType = D3DLIGHT_DIRECTIONAL;
-        result.dvDirection = tracedVector("direction", light.direction);
-    }
-    addAttenuation(result, light);
-    if (light.flags & B3D_LIGHT_HAS_SPOT) addSpot(result, light);
-    result.dvRange = MaxLightRange;
-    return result;
 }
 
 // ---- Vertex buffers
@@ -160,6 +93,15 @@ void draw(B3DRenderer& renderer, const VertexBuffer& buffer) {
 
 }  // namespace
 
+void setState(const B3DRenderer& renderer, D3DRENDERSTATETYPE state, DWORD value, int line) {
+    succeeded(renderer.device->SetRenderState(state, value), line);
+}
+
+void setMatrix(const B3DRenderer& renderer, D3DTRANSFORMSTATETYPE which, const Matrix* matrix) {
+    auto transpose = std::bit_cast<D3DMATRIX>(transposeOf(matrix));
+    succeeded(renderer.device->SetTransform(which, &transpose));
+}
+
 bool d3dSetViewport(int32_t handle, const Area& viewport) {
     const B3DRenderer* renderer = d3dRendererFromHandle(handle);
     if (!renderer) return false;
@@ -183,54 +125,6 @@ bool d3dSetTransform(int32_t handle, const Matrix* modelView, const Matrix* proj
     logAt(Level::Operations, "### Installing new transformations\n");
     setMatrix(*renderer, D3DTRANSFORMSTATE_WORLD, modelView);
     setMatrix(*renderer, D3DTRANSFORMSTATE_PROJECTION, projection);
-    return true;
-}
-
-bool d3dDisableLights(int32_t handle) {
-    B3DRenderer* renderer = d3dRendererFromHandle(handle);
-    if (!renderer) return false;
-    logAt(Level::Operations, "### Disabling all lights\n");
-    for (int32_t index = 0; index <= renderer->highestLight; ++index)
-        succeeded(renderer->device->LightEnable(index, FALSE));
-    renderer->highestLight = None;
-    return true;
-}
-
-bool d3dLoadLight(int32_t handle, int32_t index, const B3DLight* light) {
-    B3DRenderer* renderer = d3dRendererFromHandle(handle);
-    if (!renderer || index < 0) return false;
-    IDirect3DDevice7* device = renderer->device.get();
-    traceLight(index, light);
-    if (light == nullptr) {
-        succeeded(device->LightEnable(index, FALSE));
-        return true;
-    }
-    renderer->highestLight = std::max(renderer->highestLight, index);
-
-    D3DLIGHT7 deviceLight = toDevice(*light);
-    auto world = std::bit_cast<D3DMATRIX>(IdentityMatrix);
-    succeeded(device->GetTransform(D3DTRANSFORMSTATE_WORLD, &world));
-    setMatrix(*renderer, D3DTRANSFORMSTATE_WORLD, &IdentityMatrix);
-    succeeded(device->SetLight(index, &deviceLight));
-    succeeded(device->LightEnable(index, TRUE));
-    succeeded(device->SetTransform(D3DTRANSFORMSTATE_WORLD, &world));
-    return true;
-}
-
-bool d3dSetMaterial(int32_t handle, const B3DMaterial* material) {
-    const B3DRenderer* renderer = d3dRendererFromHandle(handle);
-    if (!renderer) return false;
-    traceMaterial(material);
-    setState(*renderer, D3DRENDERSTATE_LIGHTING, material != nullptr);
-    if (material == nullptr) return true;
-
-    D3DMATERIAL7 deviceMaterial{};
-    deviceMaterial.diffuse = toDevice(material->diffuse);
-    deviceMaterial.ambient = toDevice(material->ambient);
-    deviceMaterial.specular = toDevice(material->specular);
-    deviceMaterial.emissive = toDevice(material->emission);
-    deviceMaterial.power = material->shininess;
-    succeeded(renderer->device->SetMaterial(&deviceMaterial));
     return true;
 }
 
@@ -315,8 +209,8 @@ bool d3dRenderVertexBuffer(int32_t handle, const VertexBuffer& buffer) {
     traceVertexBuffer(buffer);
     setLightingState(*renderer, buffer.flags);
     const bool isTextured = buffer.texture >= 0 && (buffer.flags & B3D_VB_HAS_TEXTURES);
-    succeeded(
-        renderer->device->SetTexture(0, isTextured ? textureForDrawing(*renderer, buffer.texture) : nullptr));
+    IDirectDrawSurface7* texture = isTextured ? textureForDrawing(*renderer, buffer.texture) : nullptr;
+    succeeded(renderer->device->SetTexture(TextureStage, texture));
     draw(*renderer, buffer);
     return true;
 }

@@ -52,6 +52,9 @@ struct B3DRenderer {
     std::vector<uint16_t> shortIndices;
 };
 
+// Renderers draw with one texture at a time, in the first stage.
+constexpr DWORD TextureStage = 0;
+
 // A zeroed DirectDraw record that knows its size.
 template <class Record>
 Record sizedRecord() {
@@ -105,17 +108,26 @@ std::optional<ColorMasks> d3dTextureGetColorMasks(int32_t handle, int32_t textur
 
 // ---- d3d_drawing.cpp
 
+// These log a failure with the caller's line.
+void setState(const B3DRenderer& renderer, D3DRENDERSTATETYPE state, DWORD value,
+              int line = __builtin_LINE());
+// No matrix is the identity.
+void setMatrix(const B3DRenderer& renderer, D3DTRANSFORMSTATETYPE which, const Matrix* matrix);
+
 bool d3dSetViewport(int32_t handle, const Area& viewport);
 bool d3dClearDepthBuffer(int32_t handle);
 bool d3dClearViewport(int32_t handle, uint32_t color);
 bool d3dSetTransform(int32_t handle, const Matrix* modelView, const Matrix* projection);
-bool d3dDisableLights(int32_t handle);
-bool d3dLoadLight(int32_t handle, int32_t index, const B3DLight* light);
-bool d3dSetMaterial(int32_t handle, const B3DMaterial* material);
 bool d3dSetFog(int32_t handle, const Fog& fog);
 int32_t d3dGetIntProperty(int32_t handle, Property property);
 bool d3dSetIntProperty(int32_t handle, Property property, int32_t value);
 bool d3dRenderVertexBuffer(int32_t handle, const VertexBuffer& buffer);
+
+// ---- d3d_lights.cpp
+
+bool d3dDisableLights(int32_t handle);
+bool d3dLoadLight(int32_t handle, int32_t index, const B3DLight* light);
+bool d3dSetMaterial(int32_t handle, const B3DMaterial* material);
 
 // ---- d3d_presentation.cpp
 

@@ -198,7 +198,7 @@ int32_t d3dAllocateTexture(int32_t handle, const Extent& extent) {
 bool d3dDestroyTexture(int32_t handle, int32_t texture) {
     const B3DRenderer* renderer = d3dRendererFromHandle(handle);
     if (!renderer || !findSurface(texture, d3dTextureCallbacks)) return false;
-    succeeded(renderer->device->SetTexture(0, nullptr));
+    succeeded(renderer->device->SetTexture(TextureStage, nullptr));
     textures.erase(texture);
     return true;
 }

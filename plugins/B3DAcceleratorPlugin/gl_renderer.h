@@ -8,6 +8,7 @@
 
 #include <GL/gl.h>
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +35,14 @@ inline GLint integerState(GLenum name) {
     return values[0];
 }
 
+inline void setEnabled(GLenum feature, bool isEnabled) { isEnabled ? glEnable(feature) : glDisable(feature); }
+
+// A colour, or a point or direction with its w.
+using Floats = std::array<GLfloat, 4>;
+
+inline Floats floatsOf(const Color& color) { return {color.red, color.green, color.blue, color.alpha}; }
+inline Floats floatsOf(const Vector3& vector, float w) { return {vector.x, vector.y, vector.z, w}; }
+
 // ---- gvWin32OpenGL.cpp: windows and contexts
 
 // The renderer, with its context made current. Null if the handle is invalid or the context refuses.
@@ -57,15 +66,18 @@ std::optional<ColorMasks> glTextureGetColorMasks(int32_t handle, int32_t texture
 bool glUploadTexture(int32_t handle, int32_t texture, const Extent& extent, std::span<const uint32_t> pixels);
 bool glCompositeTexture(int32_t handle, int32_t texture, const Area& area, bool isTranslucent);
 
-// ---- gvOpenGLRenderer.cpp: state, lights and drawing
+// ---- gl_lights.cpp
+
+bool glDisableLights(int32_t handle);
+bool glLoadLight(int32_t handle, int32_t index, const B3DLight* light);
+bool glSetMaterial(int32_t handle, const B3DMaterial* material);
+
+// ---- gvOpenGLRenderer.cpp: state and drawing
 
 bool glSetViewport(int32_t handle, const Area& viewport);
 bool glClearDepthBuffer(int32_t handle);
 bool glClearViewport(int32_t handle, uint32_t color);
 bool glSetTransform(int32_t handle, const Matrix* modelView, const Matrix* projection);
-bool glDisableLights(int32_t handle);
-bool glLoadLight(int32_t handle, int32_t index, const B3DLight* light);
-bool glSetMaterial(int32_t handle, const B3DMaterial* material);
 bool glSetFog(int32_t handle, const Fog& fog);
 int32_t glGetIntProperty(int32_t handle, Property property);
 bool glSetIntProperty(int32_t handle, Property property, int32_t value);

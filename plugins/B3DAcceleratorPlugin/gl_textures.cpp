@@ -47,9 +47,10 @@ void pushPixelCoordinates(const Area& buffer) {
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
+    constexpr double ClipSpace = 2;  // from -1 to 1
     glViewport(0, 0, buffer.width, buffer.height);
-    glScaled(2.0 / buffer.width, -2.0 / buffer.height, 1);
-    glTranslated(-buffer.width / 2.0, -buffer.height / 2.0, 0);
+    glScaled(ClipSpace / buffer.width, -ClipSpace / buffer.height, 1);
+    glTranslated(-buffer.width / ClipSpace, -buffer.height / ClipSpace, 0);
 }
 
 void popPixelCoordinates() {

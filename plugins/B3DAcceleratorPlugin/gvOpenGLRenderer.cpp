@@ -1,18 +1,14 @@
-// OpenGL's render state, lights and drawing.
-#include <cmath>
+// OpenGL's render state and drawing.
 #include <cstddef>
-#include <numbers>
 
 #include "gl_renderer.h"
 #include "gorvel/numeric.h"
+#include "gorvel/pixel_values.h"
 #include "index_list.h"
 #include "log.h"
 
 namespace gorvel::b3dx::gl {
 namespace {
-
-constexpr float NoSpotCutOff = 180;
-constexpr double DegreesPerRadian = 180 / std::numbers::pi;
 
 // From fog type 1 on.
 constexpr std::array<GLint, 3> FogModes{GL_LINEAR, GL_EXP, GL_EXP2};
@@ -29,53 +25,11 @@ constexpr std::array<GLint, 11> BlendFactors{GL_ZERO,
                                              GL_ONE_MINUS_DST_ALPHA,
                                              GL_SRC_ALPHA_SATURATE};
 
-using Floats = std::array<GLfloat, 4>;
-
-Floats floatsOf(const Color& color) { return {color.red, color.green, color.blue, color.alpha}; }
-Floats floatsOf(const Vector3& vector, float w) { return {vector.x, vector.y, vector.z, w}; }
-
 Color colorOf(uint32_t argb) {
-    const auto level = [argb](int shift) { return static_cast<float>(argb >> shift & 0xFF) / 255; };
-    return {level(16), level(8), level(0), level(24)};
-}
-
-void setEnabled(GLenum feature, bool isEnabled) { isEnabled ? glEnable(feature) : glDisable(feature); }
-
-// ---- Lights
-
-void setLightColors(GLenum name, const B3DLight& light) {
-    const auto set = [&](GLenum which, const char* label, const Color& color, uint32_t flag) {
-        glLightfv(name, which, floatsOf(tracedLightColor(label, color, light.flags & flag)).data());
+    const auto level = [argb](int shift) {
+        return static_cast<float>(argb >> shift & FullChannel) / static_cast<float>(FullChannel);
     };
-    set(GL_AMBIENT, "ambient  ", light.ambient, B3D_LIGHT_AMBIENT);
-    set(GL_DIFFUSE, "diffuse  ", light.diffuse, B3D_LIGHT_DIFFUSE);
-    set(GL_SPECULAR, "specular ", light.specular, B3D_LIGHT_SPECULAR);
-}
-
-// OpenGL would put these through the model-view matrix, but they are in eye coordinates already.
-void setLightGeometry(GLenum name, const B3DLight& light) {
-    glPushMatrix();
-    glLoadIdentity();
-    if (light.flags & B3D_LIGHT_POSITIONAL)
-        glLightfv(name, GL_POSITION, floatsOf(light.position, 1).data());
-    else if (light.flags & B3D_LIGHT_DIRECTIONAL)
-        glLightfv(name, GL_POSITION, floatsOf(light.direction, 0).data());
-    if (light.flags & B3D_LIGHT_HAS_SPOT)
-        glLightfv(name, GL_SPOT_DIRECTION, floatsOf(light.direction, 0).data());
-    glPopMatrix();
-}
-
-void setLightFalloff(GLenum name, const B3DLight& light) {
-    const bool isAttenuated = light.flags & B3D_LIGHT_ATTENUATED;
-    glLightf(name, GL_CONSTANT_ATTENUATION, isAttenuated ? light.constantAttenuation : 1);
-    glLightf(name, GL_LINEAR_ATTENUATION, isAttenuated ? light.linearAttenuation : 0);
-    glLightf(name, GL_QUADRATIC_ATTENUATION, isAttenuated ? light.quadraticAttenuation : 0);
-
-    const bool isSpot = light.flags & B3D_LIGHT_HAS_SPOT;
-    glLightf(name, GL_SPOT_EXPONENT, isSpot ? light.spotExponent : 0);
-    glLightf(
-        name, GL_SPOT_CUTOFF,
-        isSpot ? static_cast<float>(std::acos(double{light.spotOuterCos}) * DegreesPerRadian) : NoSpotCutOff);
+    return {level(RedShift), level(GreenShift), level(BlueShift), level(AlphaShift)};
 }
 
 // ---- Properties
@@ -140,13 +94,16 @@ GLenum trackedColorOf(uint32_t flags) {
 // OpenGL takes a colour's bytes in the order of memory, which exchanges red and blue.
 void enableArrays(const VertexBuffer& buffer) {
     constexpr GLsizei Stride = sizeof(B3DPrimitiveVertex);
+    constexpr GLint ColorBytes = sizeof(B3DPrimitiveVertex::color);
+    constexpr GLint TextureCoordinates = 2;
+    constexpr GLint PositionCoordinates = sizeof(Vector3) / sizeof(float);
     const uintptr_t base = reinterpret_cast<uintptr_t>(buffer.vertices.data()) - Stride;
     const auto field = [base](size_t offset) { return reinterpret_cast<const void*>(base + offset); };
 
     if (buffer.flags & TrackingFlags) {
         glColorMaterial(GL_FRONT_AND_BACK, trackedColorOf(buffer.flags));
         glEnable(GL_COLOR_MATERIAL);
-        glColorPointer(4, GL_UNSIGNED_BYTE, Stride, field(offsetof(B3DPrimitiveVertex, color)));
+        glColorPointer(ColorBytes, GL_UNSIGNED_BYTE, Stride, field(offsetof(B3DPrimitiveVertex, color)));
         glEnableClientState(GL_COLOR_ARRAY);
     }
     if (buffer.flags & B3D_VB_HAS_NORMALS) {
@@ -154,10 +111,10 @@ void enableArrays(const VertexBuffer& buffer) {
         glEnableClientState(GL_NORMAL_ARRAY);
     }
     if (buffer.flags & B3D_VB_HAS_TEXTURES) {
-        glTexCoordPointer(2, GL_FLOAT, Stride, field(offsetof(B3DPrimitiveVertex, s)));
+        glTexCoordPointer(TextureCoordinates, GL_FLOAT, Stride, field(offsetof(B3DPrimitiveVertex, s)));
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     }
-    glVertexPointer(3, GL_FLOAT, Stride, field(offsetof(B3DPrimitiveVertex, position)));
+    glVertexPointer(PositionCoordinates, GL_FLOAT, Stride, field(offsetof(B3DPrimitiveVertex, position)));
     glEnableClientState(GL_VERTEX_ARRAY);
 }
 
@@ -236,44 +193,6 @@ bool glSetTransform(int32_t handle, const Matrix* modelView, const Matrix* proje
     glLoadMatrixf(transposeOf(projection).data());
     glMatrixMode(GL_MODELVIEW);
     glLoadMatrixf(transposeOf(modelView).data());
-    checkForError();
-    return true;
-}
-
-bool glDisableLights(int32_t handle) {
-    if (!activateOrComplain(handle)) return false;
-    logAt(Level::Operations, "### Disabling all lights\n");
-    const GLint count = integerState(GL_MAX_LIGHTS);
-    for (GLint index = 0; index < count; ++index) glDisable(GL_LIGHT0 + index);
-    checkForError();
-    return true;
-}
-
-bool glLoadLight(int32_t handle, int32_t index, const B3DLight* light) {
-    if (!activateOrComplain(handle)) return false;
-    const GLenum name = GL_LIGHT0 + index;
-    traceLight(index, light);
-    setEnabled(name, light != nullptr);
-    if (light != nullptr) {
-        setLightColors(name, *light);
-        setLightGeometry(name, *light);
-        setLightFalloff(name, *light);
-    }
-    checkForError();
-    return true;
-}
-
-bool glSetMaterial(int32_t handle, const B3DMaterial* material) {
-    if (!activateOrComplain(handle)) return false;
-    traceMaterial(material);
-    setEnabled(GL_LIGHTING, material != nullptr);
-    if (material != nullptr) {
-        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, floatsOf(material->ambient).data());
-        glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, floatsOf(material->diffuse).data());
-        glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, floatsOf(material->specular).data());
-        glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, floatsOf(material->emission).data());
-        glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, material->shininess);
-    }
     checkForError();
     return true;
 }

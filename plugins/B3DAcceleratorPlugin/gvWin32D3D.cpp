@@ -56,7 +56,7 @@ bool d3dInitialize() {
         logAt(Level::Errors, "ERROR: Failed to CoInitialize\n");
         return false;
     }
-    if (findRequiredExport(watch.mainWindow, "stWindow", "", "") && findSurfaceFunctions() && installHook()) {
+    if (findMainWindow(watch.mainWindow) && findSurfaceFunctions() && installHook()) {
         sharedObjects = std::make_shared<DirectDrawObjects>();
         return true;
     }
@@ -124,7 +124,7 @@ bool d3dCompositeTexture(int32_t, int32_t, const Area&, bool) { return true; }
 }  // namespace
 
 B3DRenderer::~B3DRenderer() {
-    if (device) succeeded(device->SetTexture(0, nullptr));
+    if (device) succeeded(device->SetTexture(TextureStage, nullptr));
 }
 
 bool succeeded(HRESULT result, int line) {

@@ -119,7 +119,7 @@ void setInitialState() {
 
 // ---- Operations
 
-bool glInitialize() { return findRequiredExport(mainWindow, "stWindow", "", ""); }
+bool glInitialize() { return findMainWindow(mainWindow); }
 
 void glShutdown() {
     glMakeRendererCurrent(nullptr);
@@ -161,29 +161,27 @@ bool glSetBufferRect(int32_t handle, const Area& buffer) {
     return true;
 }
 
-bool glFinishRenderer(int32_t handle) {
-    if (!activate(handle)) return false;
-    logAt(Level::Operations, "### Finishing renderer\n");
-    glFinish();
+// The three ways in which the image ends a frame.
+bool endFrame(int32_t handle, const char* trace, void (*end)(const B3DRenderer&)) {
+    const B3DRenderer* renderer = activate(handle);
+    if (!renderer) return false;
+    logAt(Level::Operations, "%s", trace);
+    end(*renderer);
     checkForError(SourceName);
     return true;
+}
+
+bool glFinishRenderer(int32_t handle) {
+    return endFrame(handle, "### Finishing renderer\n", [](const B3DRenderer&) { glFinish(); });
 }
 
 bool glFlushRenderer(int32_t handle) {
-    if (!activate(handle)) return false;
-    logAt(Level::Operations, "### Flushing renderer\n");
-    glFlush();
-    checkForError(SourceName);
-    return true;
+    return endFrame(handle, "### Flushing renderer\n", [](const B3DRenderer&) { glFlush(); });
 }
 
 bool glSwapRendererBuffers(int32_t handle) {
-    const B3DRenderer* renderer = activate(handle);
-    if (!renderer) return false;
-    logAt(Level::Operations, "### Swapping renderer buffers\n");
-    SwapBuffers(renderer->deviceContext->get());
-    checkForError(SourceName);
-    return true;
+    return endFrame(handle, "### Swapping renderer buffers\n",
+                    [](const B3DRenderer& renderer) { SwapBuffers(renderer.deviceContext->get()); });
 }
 
 // OpenGL's pixels are out of BitBlt's reach.

@@ -3,12 +3,15 @@
 namespace gorvel::b3dx {
 namespace {
 
+constexpr size_t LineEnds = 2;
+constexpr size_t TriangleCorners = 3;
 constexpr size_t QuadCorners = 4;
-constexpr std::array<size_t, 6> QuadAsTriangles{0, 1, 2, 2, 3, 0};
+// (a, b, c, d) becomes (a, b, c) and (c, d, a).
+constexpr std::array<size_t, 2 * TriangleCorners> QuadAsTriangles{0, 1, 2, 2, 3, 0};
 
 size_t cornersOf(PrimitiveType type) {
-    if (type == PrimitiveType::IndexedLines) return 2;
-    return type == PrimitiveType::IndexedTriangles ? 3 : QuadCorners;
+    if (type == PrimitiveType::IndexedLines) return LineEnds;
+    return type == PrimitiveType::IndexedTriangles ? TriangleCorners : QuadCorners;
 }
 
 // Without an early exit the loop is vectorised.

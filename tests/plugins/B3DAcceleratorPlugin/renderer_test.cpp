@@ -1,4 +1,6 @@
 // The lives of renderers and textures, bad arguments, and the log.
+#include <objbase.h>
+
 #include "accelerator_fixture.h"
 
 namespace gorvel::test {
@@ -147,6 +149,20 @@ TEST_P(Renderers, AContextThatCannotBeMadeCurrentFailsEveryTime) {
     for (int attempt = 0; attempt < 2; ++attempt) EXPECT_EQ(ask("ClearViewport", second, Green, 0), failure);
     EXPECT_THAT(pixels(), Each(Red));
     EXPECT_EQ(ask("DestroyRenderer", second), nil);
+}
+
+TEST_P(Renderers, Direct3DIsRefusedOnAThreadWhoseComCannotServeIt) {
+    unloadModule(Accelerator);
+    host::fUseOpenGL = 0;
+    // The multithreaded apartment cannot be left for the single-threaded one that DirectDraw wants.
+    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+    const bool isLoaded = loadModule(Accelerator);
+    CoUninitialize();
+    EXPECT_FALSE(isLoaded);
+    EXPECT_EQ(takeLog(), "ERROR: Failed to CoInitialize\n");
+
+    load(Api::Direct3D);
+    EXPECT_EQ(create(), 0);
 }
 
 TEST_P(Renderers, AFailedCreationLeavesNothingBehind) {
