@@ -1,7 +1,5 @@
 // LargeIntegers: arithmetic on magnitudes. The image chooses the operation and the sign of its result, and
 // normalises sums, left shifts, quotients and remainders itself.
-#include <new>
-
 #include "gorvel/module.h"
 #include "integer.h"
 
@@ -40,11 +38,7 @@ private:
 
 template <void (*Operation)(const Operands&), int OperandCount, First Form>
 [[gnu::flatten]] void primitive() {
-    try {
-        Operation(Operands{OperandCount, Form});
-    } catch (const std::bad_alloc&) {
-        fail();
-    }
+    failOnBadAlloc([] { Operation(Operands{OperandCount, Form}); });
 }
 
 void largeIntAddMagnitudes(const Operands& call) {
@@ -174,12 +168,9 @@ bool isKindOfLargeClass(Value value, bool isNegative) {
            value.isKindOf(isNegative ? "LargeNegativeInteger" : "LargePositiveInteger");
 }
 
-void answerNormalisedPositive(const Operands& call) {
-    if (require(isKindOfLargeClass(call[0], false))) answerNormalised(call);
-}
-
-void answerNormalisedNegative(const Operands& call) {
-    if (require(isKindOfLargeClass(call[0], true))) answerNormalised(call);
+template <bool IsNegative>
+void answerNormalisedOfSign(const Operands& call) {
+    if (require(isKindOfLargeClass(call[0], IsNegative))) answerNormalised(call);
 }
 
 void primAnyBitFromTo() {
@@ -221,8 +212,8 @@ GORVEL_MODULE(LargeIntegers, Description,
     {"primDigitSubtractWith", primitive<largeIntSubtractMagnitudes, 2, First::Argument>},
     GORVEL_ROW(primGetModuleName),
     {"primNormalize", primitive<answerNormalised, 1, First::Argument>},
-    {"primNormalizePositive", primitive<answerNormalisedPositive, 1, First::Receiver>},
-    {"primNormalizeNegative", primitive<answerNormalisedNegative, 1, First::Receiver>})
+    {"primNormalizePositive", primitive<answerNormalisedOfSign<false>, 1, First::Receiver>},
+    {"primNormalizeNegative", primitive<answerNormalisedOfSign<true>, 1, First::Receiver>})
 // clang-format on
 
 }  // namespace gorvel::integers
