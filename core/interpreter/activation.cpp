@@ -7,6 +7,7 @@
 #include "core/memory/allocation.h"
 #include "core/memory/heap_size.h"
 #include "core/memory/remembered_set.h"
+#include "core/modules/bindings.h"
 #include "core/primitives/dispatch.h"
 
 namespace gorvel::core {
@@ -67,6 +68,13 @@ void activateNewMethod() {
 
 void executeNewMethod() {
     if (registers.primitiveIndex != 0 && dispatchPrimitive()) return;
+    activateNewMethod();
+    if (countDown()) serviceInterrupts();
+}
+
+void executeBoundPrimitive(BoundPrimitive bound) {
+    const Primitive function = boundFunctionOf(registers.newMethod, bound);
+    if (function != nullptr ? dispatchBoundPrimitive(function) : dispatchPrimitive()) return;
     activateNewMethod();
     if (countDown()) serviceInterrupts();
 }

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "core/interpreter/method_cache.h"
+
 namespace gorvel::core {
 
 // Replaces the active chunk by one in which that many bytes fit above the stack pointer. May collect.
@@ -14,5 +16,7 @@ void ensureStackRoom(uint32_t slots);
 void activateNewMethod();
 // What a send does once it has found its method: runs the primitive, or else activates and counts down.
 void executeNewMethod();
+// The same for a method whose named primitive the method cache has found bound.
+void executeBoundPrimitive(BoundPrimitive bound);
 
 }  // namespace gorvel::core

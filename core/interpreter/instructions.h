@@ -79,6 +79,8 @@ GORVEL_INLINE void sendFrom(LocalRegisters& vm, Oop selector, uint32_t argumentC
     registers.argumentCount = argumentCount;
     registers.receiverClass = receiverClass;
     registers.lookupClass = lookupClass;
+    if (entry != nullptr && entry->bound.function != nullptr)
+        return callOut(vm, executeBoundPrimitive, entry->bound);
     callOut(vm, entry != nullptr ? executeNewMethod : lookUpAndExecute);
 }
 

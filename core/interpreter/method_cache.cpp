@@ -1,6 +1,7 @@
 #include "core/interpreter/method_cache.h"
 
 #include "core/interpreter/compiler_hooks.h"
+#include "core/interpreter/layouts.h"
 #include "core/interpreter/registers.h"
 
 namespace gorvel::core {
@@ -15,8 +16,8 @@ void flushEntriesThat(auto isStale) {
 
 void methodCacheInsert() {
     runCompilerHook(CompilerHook::BeforeCacheInsert);
-    const MethodCacheEntry entry{registers.messageSelector, registers.lookupClass, registers.newMethod,
-                                 registers.primitiveIndex};
+    const MethodCacheEntry entry{
+        registers.messageSelector, registers.lookupClass, registers.newMethod, registers.primitiveIndex, {}};
     const auto place = [&](uint32_t probe) -> MethodCacheEntry& {
         return methodCacheProbe(entry.selector, entry.lookupClass, probe);
     };
@@ -31,8 +32,16 @@ void methodCacheInsert() {
 }
 
 void setCachedPrimFunction(Oop selector, Oop lookupClass, uint32_t primitiveIndex) {
-    if (MethodCacheEntry* entry = findInMethodCache(selector, lookupClass))
+    if (MethodCacheEntry* entry = findInMethodCache(selector, lookupClass)) {
         entry->primitiveIndex = primitiveIndex;
+        entry->bound = {};
+    }
+}
+
+void cacheBoundPrimitive(Oop selector, Oop lookupClass, Oop method, const BoundPrimitive& bound) {
+    MethodCacheEntry* entry = findInMethodCache(selector, lookupClass);
+    if (entry != nullptr && entry->method == method && entry->primitiveIndex == NamedPrimitiveIndex)
+        entry->bound = bound;
 }
 
 void flushMethodCache() { methodLookupCache.fill({}); }

@@ -5,14 +5,25 @@
 #include <cstdint>
 
 #include "core/interpreter/caches.h"
+#include "gorvel/function_table.h"
 
 namespace gorvel::core {
+
+// A named primitive that a call has found bound: the literal that names it, the binding that the literal
+// held, and its function. A send through the entry calls the function for as long as the method's literal is
+// that literal and holds that binding. Forgetting the bindings empties the cache.
+struct BoundPrimitive {
+    Oop literal = 0;
+    Oop binding = 0;
+    Primitive function = nullptr;
+};
 
 struct MethodCacheEntry {
     Oop selector = 0;  // 0 in an empty entry
     Oop lookupClass = 0;
     Oop method = 0;
     uint32_t primitiveIndex = 0;
+    BoundPrimitive bound;
 };
 
 constexpr uint32_t MethodCacheSize = 512;
@@ -40,6 +51,8 @@ inline MethodCacheEntry& methodCacheProbe(Oop selector, Oop lookupClass, uint32_
 // Enters the lookup that the registers describe.
 void methodCacheInsert();
 void setCachedPrimFunction(Oop selector, Oop lookupClass, uint32_t primitiveIndex);
+// Lets later sends that find `method` in the entry for (selector, class) call the function directly.
+void cacheBoundPrimitive(Oop selector, Oop lookupClass, Oop method, const BoundPrimitive& bound);
 void flushMethodCacheForMethod(Oop method);
 void flushMethodCacheForSelector(Oop selector);
 

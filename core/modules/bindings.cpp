@@ -108,7 +108,18 @@ void callNamedPrimitive() {
     const int32_t binding = untagInteger(fieldOf(literal, NamedPrimitiveSpec::Binding));
     if (binding < 0) return failForGood();
     if (binding == NotBound || binding > MaxBoundFunctions) return bindAndCall(literal);
-    callOrFail(bindings.boundExternalFunctions[binding - 1]);
+    const Primitive function = bindings.boundExternalFunctions[binding - 1];
+    // Before the call, which may forget every binding.
+    if (function != nullptr)
+        cacheBoundPrimitive(registers.messageSelector, registers.lookupClass, registers.newMethod,
+                            {literal, fieldOf(literal, NamedPrimitiveSpec::Binding), function});
+    callOrFail(function);
+}
+
+Primitive boundFunctionOf(Oop method, const BoundPrimitive& bound) {
+    const bool holdsIt = fieldOf(method, MethodField::FirstLiteral) == bound.literal &&
+                         fieldOf(bound.literal, NamedPrimitiveSpec::Binding) == bound.binding;
+    return holdsIt ? bound.function : nullptr;
 }
 
 void callNumberedBinding() {

@@ -61,4 +61,12 @@ bool dispatchPrimitive() {
     return interrupts.nextWakeupTick == 0 ? runPrimitive() : runPrimitiveWatchingTimer();
 }
 
+bool dispatchBoundPrimitive(Primitive function) {
+    if (interrupts.nextWakeupTick != 0) return runPrimitiveWatchingTimer();
+    // A named primitive takes any number of arguments.
+    registers.successFlag = true;
+    function();
+    return registers.successFlag;
+}
+
 }  // namespace gorvel::core

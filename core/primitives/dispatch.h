@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/memory/heap.h"
+#include "gorvel/function_table.h"
 
 namespace gorvel::core {
 
@@ -40,5 +41,7 @@ constexpr bool isQuickPrimitive(uint32_t index) { return index >= QuickReceiver 
 // Runs primitive `primitiveIndex` on the receiver and `argumentCount` arguments. On success they have been
 // replaced by the answer, or another frame or process is active; on failure the stack is unchanged.
 bool dispatchPrimitive();
+// The same for a named primitive whose function the method cache already knows.
+bool dispatchBoundPrimitive(Primitive function);
 
 }  // namespace gorvel::core

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <string_view>
 
@@ -54,5 +55,16 @@ public:
 private:
     int count_;
 };
+
+// Runs work that may want more memory than the program can get, and fails the primitive if it does. The work
+// must leave the objects as they were when it throws.
+template <class Work>
+void failOnBadAlloc(Work&& work) {
+    try {
+        work();
+    } catch (const std::bad_alloc&) {
+        fail();
+    }
+}
 
 }  // namespace gorvel

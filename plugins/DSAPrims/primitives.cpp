@@ -1,6 +1,5 @@
 // DSAPrims: the inner steps of digital signatures. The image allocates every operand, and they are filled in.
 #include <algorithm>
-#include <new>
 
 #include "big_numbers.h"
 #include "gorvel/module.h"
@@ -16,11 +15,7 @@ std::span<uint8_t> digitsOf(Value number) {
 }
 
 void computeAndAnswerReceiver(const Call& call, auto compute) {
-    try {
-        if (!failed()) compute();
-    } catch (const std::bad_alloc&) {
-        fail();
-    }
+    if (!failed()) failOnBadAlloc(compute);
     call.answerReceiver();
 }
 

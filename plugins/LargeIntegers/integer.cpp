@@ -5,10 +5,10 @@
 
 namespace gorvel::integers {
 
-void Integer::readSmallInteger() {
+void Integer::readSmallInteger(Oop positiveClass) {
     const int32_t number = value_.smallInteger();
     isNegative_ = number < 0;
-    class_ = largeClassOfSign(isNegative_);
+    class_ = isNegative_ ? vm->largeNegIntClassRef() : positiveClass;
     smallDigits_ = std::bit_cast<decltype(smallDigits_)>(std::abs(number));
     digits_ = Digits{smallDigits_}.first(std::max<size_t>(significant(smallDigits_).size(), 1));
 }

@@ -19,17 +19,18 @@ inline Oop largeClassOfSign(bool isNegative) {
 }
 
 // An operand. A SmallInteger appears as the large integer that it widens to. Anything but a SmallInteger or a
-// byte object of an heir of Integer fails the primitive. Good until the next allocation.
+// byte object of an heir of Integer fails the primitive. Good until the next allocation, as is the class of
+// positive large integers that it is given, which spares each operand a call.
 class Integer {
 public:
-    explicit Integer(Value value) : value_(value) {
+    Integer(Value value, Oop positiveClass) : value_(value) {
         if (value.isSmallInteger()) {
-            readSmallInteger();
+            readSmallInteger(positiveClass);
             return;
         }
         const Oop object = value.oop();
         class_ = vm->classOfObject(object);
-        if (class_ != vm->largePosIntClassRef() && !readOtherClass()) return;
+        if (class_ != positiveClass && !readOtherClass()) return;
         digits_ = {static_cast<const uint8_t*>(vm->fixedFieldsStart(object)),
                    static_cast<size_t>(vm->bodyByteSize(object))};
     }
@@ -47,7 +48,7 @@ public:
     Value normalised() const;
 
 private:
-    void readSmallInteger();
+    void readSmallInteger(Oop positiveClass);
     // Answers whether the object has digits.
     bool readOtherClass();
 
@@ -82,10 +83,6 @@ inline Value newNormalised(const Magnitude& magnitude, bool isNegative, Oop aCla
     const Digits digits = magnitude.digits();
     if (const auto small = asSmallInteger(digits, isNegative)) return *small;
     return newLargeInteger(aClass, digits, 0);
-}
-
-inline Value newNormalised(const Magnitude& magnitude, bool isNegative) {
-    return newNormalised(magnitude, isNegative, largeClassOfSign(isNegative));
 }
 
 }  // namespace gorvel::integers

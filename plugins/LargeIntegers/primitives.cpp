@@ -1,7 +1,5 @@
 // LargeIntegers: arithmetic on magnitudes. The image chooses the operation and the sign of its result, and
 // normalises sums, left shifts, quotients and remainders itself.
-#include <new>
-
 #include "gorvel/module.h"
 #include "integer.h"
 
@@ -16,50 +14,59 @@ enum class First { Receiver, Argument };
 // A call whose operands are counted alike in both forms.
 class Operands : public Call {
 public:
-    Operands(int count, First first) : Call(first == First::Receiver ? count - 1 : count), first_(first) {}
+    Operands(int count, First first)
+        : Call(first == First::Receiver ? count - 1 : count),
+          first_(first),
+          positiveClass_(vm->largePosIntClassRef()) {}
 
     Value operator[](int index) const {
         if (first_ == First::Argument) return Call::operator[](index);
         return index == 0 ? receiver() : Call::operator[](index - 1);
     }
 
+    Integer integer(int index) const { return Integer{(*this)[index], positiveClass_}; }
+
+    // Until the first allocation.
+    Oop largeClassOfSign(bool isNegative) const {
+        return isNegative ? vm->largeNegIntClassRef() : positiveClass_;
+    }
+
 private:
     First first_;
+    Oop positiveClass_;
 };
 
 template <void (*Operation)(const Operands&), int OperandCount, First Form>
 [[gnu::flatten]] void primitive() {
-    try {
-        Operation(Operands{OperandCount, Form});
-    } catch (const std::bad_alloc&) {
-        fail();
-    }
+    failOnBadAlloc([] { Operation(Operands{OperandCount, Form}); });
 }
 
 void largeIntAddMagnitudes(const Operands& call) {
-    const Integer a{call[0]};
-    const Integer b{call[1]};
+    const Integer a = call.integer(0);
+    const Integer b = call.integer(1);
     if (failed()) return;
     const size_t longer = std::max(a.digits().size(), b.digits().size());
     call.answer(newLargeInteger(a.largeClass(), add(a.digits(), b.digits()).digits(), longer));
 }
 
 void largeIntSubtractMagnitudes(const Operands& call) {
-    const Integer a{call[0]};
-    const Integer b{call[1]};
+    const Integer a = call.integer(0);
+    const Integer b = call.integer(1);
     if (failed()) return;
     const bool isReversed = largeIntCompareMagnitudes(significant(a.digits()), significant(b.digits())) < 0;
     const Magnitude difference =
         isReversed ? subtract(b.digits(), a.digits()) : subtract(a.digits(), b.digits());
-    call.answer(newNormalised(difference, a.isNegative() != isReversed));
+    const bool isNegative = a.isNegative() != isReversed;
+    call.answer(newNormalised(difference, isNegative, call.largeClassOfSign(isNegative)));
 }
 
 void largeIntMultiplyMagnitudes(const Operands& call) {
-    const Integer a{call[0]};
-    const Integer b{call[1]};
+    const Integer a = call.integer(0);
+    const Integer b = call.integer(1);
     const bool isNegative = call[2].boolean();
     if (failed()) return;
-    call.answer(newNormalised(multiply(a.digits(), b.digits()), isNegative));
+    call.answer(
+        newNormalised(multiply(a.digits(), b.digits()), isNegative, call.largeClassOfSign(isNegative)));
 }
 
 // The two wait on the GC-safe stack itself, since a GcSafe would take three times as many calls.
@@ -73,8 +80,8 @@ Value newQuotientAndRemainder(auto makeQuotient, Value remainder) {
 }
 
 void largeIntDivideMagnitudes(const Operands& call) {
-    const Integer dividend{call[0]};
-    const Integer divisor{call[1]};
+    const Integer dividend = call.integer(0);
+    const Integer divisor = call.integer(1);
     const bool isNegative = call[2].boolean();
     const Digits divisorDigits = significant(divisor.digits());
     require(!divisorDigits.empty());
@@ -97,10 +104,11 @@ void largeIntDivideMagnitudes(const Operands& call) {
 }
 
 void largeIntBitLogic(const Operands& call, BitOperation operation) {
-    const Integer a{call[0]};
-    const Integer b{call[1]};
+    const Integer a = call.integer(0);
+    const Integer b = call.integer(1);
     if (failed() || !require(!a.isNegative() && !b.isNegative())) return;
-    call.answer(newNormalised(combineBits(a.digits(), b.digits(), operation), false));
+    call.answer(
+        newNormalised(combineBits(a.digits(), b.digits(), operation), false, call.largeClassOfSign(false)));
 }
 
 template <BitOperation Operation>
@@ -128,7 +136,7 @@ Value largeIntShiftRight(const Integer& integer, uint32_t count) {
 }
 
 void answerShifted(const Operands& call) {
-    const Integer integer{call[0]};
+    const Integer integer = call.integer(0);
     const int32_t count = call[1].smallInteger();
     if (failed()) return;
     call.answer(count >= 0 ? largeIntShiftLeft(integer, count) : largeIntShiftRight(integer, -count));
@@ -142,17 +150,15 @@ int compare(const Integer& a, const Integer& b) {
     return std::clamp(a.value().smallInteger() - b.value().smallInteger(), -1, 1);
 }
 
-void answerComparison(const Operands& call) {
-    call.answerInteger(compare(Integer{call[0]}, Integer{call[1]}));
-}
+void answerComparison(const Operands& call) { call.answerInteger(compare(call.integer(0), call.integer(1))); }
 
 void answerWidened(const Operands& call) {
-    const Integer integer{call[0]};
+    const Integer integer = call.integer(0);
     if (!failed()) call.answer(integer.widened());
 }
 
 void answerNormalised(const Operands& call) {
-    const Integer integer{call[0]};
+    const Integer integer = call.integer(0);
     if (!failed()) call.answer(integer.normalised());
 }
 
@@ -162,17 +168,14 @@ bool isKindOfLargeClass(Value value, bool isNegative) {
            value.isKindOf(isNegative ? "LargeNegativeInteger" : "LargePositiveInteger");
 }
 
-void answerNormalisedPositive(const Operands& call) {
-    if (require(isKindOfLargeClass(call[0], false))) answerNormalised(call);
-}
-
-void answerNormalisedNegative(const Operands& call) {
-    if (require(isKindOfLargeClass(call[0], true))) answerNormalised(call);
+template <bool IsNegative>
+void answerNormalisedOfSign(const Operands& call) {
+    if (require(isKindOfLargeClass(call[0], IsNegative))) answerNormalised(call);
 }
 
 void primAnyBitFromTo() {
     const Call call{2};
-    const Integer integer{call.receiver()};
+    const Integer integer{call.receiver(), vm->largePosIntClassRef()};
     const int32_t from = call[0].smallInteger(1);
     const int32_t to = call[1].smallInteger(1);
     if (failed()) return;
@@ -209,8 +212,8 @@ GORVEL_MODULE(LargeIntegers, Description,
     {"primDigitSubtractWith", primitive<largeIntSubtractMagnitudes, 2, First::Argument>},
     GORVEL_ROW(primGetModuleName),
     {"primNormalize", primitive<answerNormalised, 1, First::Argument>},
-    {"primNormalizePositive", primitive<answerNormalisedPositive, 1, First::Receiver>},
-    {"primNormalizeNegative", primitive<answerNormalisedNegative, 1, First::Receiver>})
+    {"primNormalizePositive", primitive<answerNormalisedOfSign<false>, 1, First::Receiver>},
+    {"primNormalizeNegative", primitive<answerNormalisedOfSign<true>, 1, First::Receiver>})
 // clang-format on
 
 }  // namespace gorvel::integers

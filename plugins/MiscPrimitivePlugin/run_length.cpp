@@ -18,7 +18,10 @@ constexpr uint32_t WordMarker = 255;
 constexpr uint32_t ByteValues = 256;
 constexpr uint32_t TwoByteLimit = (WordMarker - FirstTwoByteMarker) * ByteValues;
 
-uint32_t wordOfEqualBytes(uint8_t byte) { return byte * 0x01010101U; }
+uint32_t wordOfEqualBytes(uint8_t byte) {
+    constexpr uint32_t OnceInEachByte = 0x01010101;
+    return byte * OnceInEachByte;
+}
 
 // Goes on counting when the bytes are full.
 class Writer {

@@ -16,11 +16,15 @@ constexpr uint32_t MaxExtraBits = 24;
 
 // The leaf of a length or distance holds a base and a count of extra bits. A length's count is one too high,
 // which keeps its leaf apart from the literals.
+constexpr uint32_t LeafBaseBits = 0xFFFF;
+constexpr int LeafCountShift = 16;
+constexpr uint32_t LeafCountBits = 0xFF;
+
 Reading addExtraBits(BitReader& reader, uint32_t& leaf, uint32_t countBias) {
-    const uint32_t count = (leaf >> 16 & 0xFF) - countBias;
+    const uint32_t count = (leaf >> LeafCountShift & LeafCountBits) - countBias;
     if (count > MaxExtraBits) return Reading::Corrupt;
     if (!reader.has(count)) return Reading::OutOfInput;
-    leaf = (leaf & 0xFFFF) + reader.take(count);
+    leaf = (leaf & LeafBaseBits) + reader.take(count);
     return Reading::Complete;
 }
 

@@ -159,6 +159,20 @@ TEST_P(NamedPrimitives, BindOnceOrAreMarkedAsMissing) {
     }
 }
 
+// The method cache keeps the function of a bound primitive, but each call still goes by the literal.
+TEST_P(NamedPrimitives, FollowTheBindingThatTheLiteralHoldsAtEachCall) {
+    const Expr literal = defineNamed("seven", "Fake", "primitiveSeven");
+    const auto rebind = [&](Expr self) {
+        const Variable warm = newArrayOf({self.send("seven"), self.send("seven"), literal.at(4)});
+        literal.atPut(4, 0);
+        const Variable rebound = newArrayOf({self.send("seven"), literal.at(4)});
+        literal.atPut(4, -1);
+        const Variable missing = self.send("seven");
+        report(newArrayOf({warm, rebound, missing, self.send("seven"), literal.at(4)}));
+    };
+    EXPECT_EQ(reportOf(rebind).at(0), arrayOf({arrayOf({7, 7, 1}), arrayOf({7, 2}), failure, failure, -1}));
+}
+
 TEST_P(NamedPrimitives, StillRunWhenTheTableOfBindingsIsFull) {
     const Expr literal = defineNamed("seven", "Fake", "primitiveSeven");
     const auto bindOften = [&](Expr self) {

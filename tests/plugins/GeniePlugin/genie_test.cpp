@@ -115,6 +115,10 @@ TEST_P(Strokes, StoredCellsAreCappedButTheAnswerIsNot) {
     EXPECT_EQ(distance, modelDistance(point, path, 0, false));
     EXPECT_GT(distance, Cap);
     EXPECT_EQ(costs.elements<int>().back(), Cap);
+
+    // Further on, the sum wraps round to a number that no SmallInteger holds.
+    const Stroke longer{Numbers(32), Numbers(30), Numbers(15, 1 << 30), Numbers(15)};
+    EXPECT_EQ(callWith(Distance, operandsOf(point, longer, 0)), failure);
 }
 
 TEST_P(Strokes, SayWhyTheyFail) {
