@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return input.ConsumeIntegralInRange(least, most);
     };
     const auto number = [&] {
-        const int32_t bound = input.PickValueInArray({20, 20 * 512, 20 * One, gorvel::MaxSmallInteger});
+        const int32_t bound = input.PickValueInArray({20, 20 * LoopOne, 20 * One, gorvel::MaxSmallInteger});
         return between(-bound, bound);
     };
     const Handle arrays[] = {Machine::make(tone(0.3, 16, 32767)),
@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         {"primitiveMixLoopedSampledSound", loopedVoice(array(), array(), 16, 5, 1500)},
         {"primitiveMixPluckedSound", pluckedVoice(array(), 16, 3 * One)},
         {"primitiveMixSampledSound", sampledVoice(array(), 16, 5 * One)},
-        {"primitiveApplyReverb", with(reverb({0, 0, 0}, {One, -One, 9}, 16), {{7, array()}, {12, array()}})},
+        {"primitiveApplyReverb",
+         with(reverb({0, 0, 0}, {One, -One, 9}, 16), {{TapDelays, array()}, {LeftLine, array()}})},
     };
     const int kind = between(0, std::size(kinds) - 1);
     auto [function, fields] = kinds[kind];
@@ -39,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Literals operands =
         kind == 4 ? Literals{buffer, start, count} : Literals{count, buffer, start, number(), number()};
     while (input.remaining_bytes() > 0) {
-        const int field = between(Volume, 20);
+        const int field = between(Volume, LoopedIncrement);
         fields[field] = number();
     }
 

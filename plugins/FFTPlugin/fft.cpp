@@ -43,6 +43,23 @@ void store(float* to, Lanes lanes) {
     std::memcpy(to, &lanes, sizeof lanes);
 }
 
+// The two points of a butterfly, or of as many as there are lanes.
+template <class Lanes>
+struct Pair {
+    std::array<Lanes, 2> real;
+    std::array<Lanes, 2> imaginary;
+};
+
+// The second point is turned by the twiddle factor, then added to the first and taken from it.
+template <class Lanes>
+Pair<Lanes> butterfly(const Pair<Lanes>& points, Lanes cosine, Lanes sine) {
+    const auto& [real, imaginary] = points;
+    const Lanes turnedReal = cosine * real[1] - sine * imaginary[1];
+    const Lanes turnedImaginary = sine * real[1] + cosine * imaginary[1];
+    return {{real[0] + turnedReal, real[0] - turnedReal},
+            {imaginary[0] + turnedImaginary, imaginary[0] - turnedImaginary}};
+}
+
 // In every block of 2 * half points, runs `count` butterflies from the offset `first` on.
 template <class Lanes>
 void runButterflies(const FftState& state, const Twiddles& twiddles, size_t half, size_t first,
@@ -54,17 +71,64 @@ void runButterflies(const FftState& state, const Twiddles& twiddles, size_t half
         for (size_t i = 0; i < count; i += LaneCount<Lanes>) {
             const size_t p = start + i;
             const size_t q = p + half;
-            const auto cosine = load<Lanes>(&twiddles.cosines[i]);
-            const auto sine = load<Lanes>(&twiddles.sines[i]);
-            const Lanes turnedReal = cosine * load<Lanes>(real + q) - sine * load<Lanes>(imaginary + q);
-            const Lanes turnedImaginary = sine * load<Lanes>(real + q) + cosine * load<Lanes>(imaginary + q);
-            const auto keptReal = load<Lanes>(real + p);
-            const auto keptImaginary = load<Lanes>(imaginary + p);
-            store(real + q, keptReal - turnedReal);
-            store(imaginary + q, keptImaginary - turnedImaginary);
-            store(real + p, keptReal + turnedReal);
-            store(imaginary + p, keptImaginary + turnedImaginary);
+            const auto [newReal, newImaginary] =
+                butterfly<Lanes>({{load<Lanes>(real + p), load<Lanes>(real + q)},
+                                  {load<Lanes>(imaginary + p), load<Lanes>(imaginary + q)}},
+                                 load<Lanes>(&twiddles.cosines[i]), load<Lanes>(&twiddles.sines[i]));
+            store(real + p, newReal[0]);
+            store(real + q, newReal[1]);
+            store(imaginary + p, newImaginary[0]);
+            store(imaginary + q, newImaginary[1]);
         }
+    }
+}
+
+// Eight neighbouring points, in two sets of lanes, as the four butterflies of a level whose points are 1 or 2
+// apart: the first points, then the second ones.
+template <size_t Half>
+std::array<FourFloats, 2> regrouped(FourFloats low, FourFloats high) {
+    if constexpr (Half == 1)
+        return {__builtin_shufflevector(low, high, 0, 2, 4, 6),
+                __builtin_shufflevector(low, high, 1, 3, 5, 7)};
+    else
+        return {__builtin_shufflevector(low, high, 0, 1, 4, 5),
+                __builtin_shufflevector(low, high, 2, 3, 6, 7)};
+}
+
+// Back in their places. Points 2 apart are put back by the same shuffle.
+template <size_t Half>
+std::array<FourFloats, 2> ungrouped(FourFloats first, FourFloats second) {
+    if constexpr (Half == 1)
+        return {__builtin_shufflevector(first, second, 0, 4, 1, 5),
+                __builtin_shufflevector(first, second, 2, 6, 3, 7)};
+    else
+        return regrouped<Half>(first, second);
+}
+
+// The first two levels, whose butterflies are too narrow for the lanes. The size is at least 8.
+template <size_t Half>
+void runNarrowButterflies(const FftState& state, const Twiddles& twiddles) {
+    constexpr size_t GroupSize = 2 * LaneCount<FourFloats>;
+    float* const real = state.real.data();
+    float* const imaginary = state.imaginary.data();
+    const FourFloats cosine{twiddles.cosines[0], twiddles.cosines[1 % Half], twiddles.cosines[0],
+                            twiddles.cosines[1 % Half]};
+    const FourFloats sine{twiddles.sines[0], twiddles.sines[1 % Half], twiddles.sines[0],
+                          twiddles.sines[1 % Half]};
+    for (size_t start = 0; start < state.real.size(); start += GroupSize) {
+        float* const reals = real + start;
+        float* const imaginaries = imaginary + start;
+        const auto [newReal, newImaginary] = butterfly<FourFloats>(
+            {regrouped<Half>(load<FourFloats>(reals), load<FourFloats>(reals + LaneCount<FourFloats>)),
+             regrouped<Half>(load<FourFloats>(imaginaries),
+                             load<FourFloats>(imaginaries + LaneCount<FourFloats>))},
+            cosine, sine);
+        const auto realOut = ungrouped<Half>(newReal[0], newReal[1]);
+        const auto imaginaryOut = ungrouped<Half>(newImaginary[0], newImaginary[1]);
+        store(reals, realOut[0]);
+        store(reals + LaneCount<FourFloats>, realOut[1]);
+        store(imaginaries, imaginaryOut[0]);
+        store(imaginaries + LaneCount<FourFloats>, imaginaryOut[1]);
     }
 }
 
@@ -80,8 +144,12 @@ void runLevel(const FftState& state, size_t half, Direction direction) {
         }
         if (count >= LaneCount<FourFloats>)
             runButterflies<FourFloats>(state, twiddles, half, first, count);
-        else
+        else if (state.real.size() < 2 * LaneCount<FourFloats>)
             runButterflies<float>(state, twiddles, half, first, count);
+        else if (half == 1)
+            runNarrowButterflies<1>(state, twiddles);
+        else
+            runNarrowButterflies<2>(state, twiddles);
     }
 }
 

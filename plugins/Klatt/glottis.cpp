@@ -2,6 +2,7 @@
 // unvoiced.
 #include "glottis.h"
 
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -15,6 +16,10 @@ constexpr float PulseHeight = 10000;
 constexpr int32_t PeriodCountLimit = 65535;
 // A float counts no further, and shaping a pulse takes time in proportion to its length.
 constexpr int32_t LongestPeriod = 1 << 24;
+
+// Flutter is the sum of three slow waves, of these frequencies in hertz. Its depth is given in percent.
+constexpr std::array FlutterFrequencies{12.7F, 7.1F, 4.7F};
+constexpr float Percent = 100;
 
 // The rate of growth at which the flow of one period adds up to nothing.
 std::optional<float> klattSolveGlottalExponent(float w, float cosW, float sinW, float d) {
@@ -117,11 +122,12 @@ bool isOddPeriod(const KlattState& state) { return state.periodCount % 2 != 0; }
 float nextPitch(KlattState& state, const Frame& frame) {
     const float seconds = static_cast<float>(state.sampleCount) / static_cast<float>(state.sampleRate);
     const auto wave = [seconds](float hertz) { return sine(2 * Pi * hertz * seconds); };
-    const float wander = wave(12.7F) + wave(7.1F) + wave(4.7F);
+    const auto [first, second, third] = FlutterFrequencies;
+    const float wander = wave(first) + wave(second) + wave(third);
     const float shift = (1 - frame.openQuotient) * frame.diplophonia * frame.fundamental;
 
     float pitch = frame.fundamental;
-    pitch += frame.flutter * 2 * frame.fundamental / 100 * wander;
+    pitch += frame.flutter * 2 * frame.fundamental / Percent * wander;
     pitch += nextDeviation(state) * frame.jitter / RandomMidpoint * frame.fundamental;
     pitch += isOddPeriod(state) ? -shift : shift;
     return pitch > 0 ? pitch : 0;

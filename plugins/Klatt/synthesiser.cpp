@@ -22,6 +22,17 @@ constexpr int32_t LeastRateForFixedFormants = 16000;
 constexpr std::array ParallelWeights{0.4F, 0.15F, 0.06F, 0.04F, 0.022F, 0.03F};
 constexpr float NasalAndTrachealWeight = 0.6F;
 
+// What each source contributes of its amplitude.
+constexpr float FricationShare = 0.05F;
+constexpr float AspirationShare = 0.25F;
+constexpr float BypassShare = 0.05F;
+constexpr float OpenPhaseNoiseShare = 0.1F;
+// The open-phase noise is white, and a quarter of it is added to the pulse.
+constexpr float OpenPhaseNoiseMix = 0.25F;
+// The other noise passes a one-pole low-pass filter, which keeps this much of its last value.
+constexpr float NoiseMemory = 0.75F;
+constexpr float NoiseInflow = 1 - NoiseMemory;
+
 // Six decibels double an amplitude.
 float linear(float decibels) {
     constexpr float Reference = 87;
@@ -118,15 +129,15 @@ Gains gainsFor(const KlattState& state, const Frame& frame) {
     constexpr float DefaultOutputLevel = 57;
     constexpr float CascadeAttenuation = 7;
     const float level = frame.gain - OutputAttenuation;
-    Gains gains{.frication = linear(frame.frication) * 0.05F,
-                .aspiration = linear(frame.aspiration) * 0.25F,
-                .bypass = linear(frame.bypass) * 0.05F,
+    Gains gains{.frication = linear(frame.frication) * FricationShare,
+                .aspiration = linear(frame.aspiration) * AspirationShare,
+                .bypass = linear(frame.bypass) * BypassShare,
                 .output = linear(level <= 0 ? DefaultOutputLevel : level)};
     if (state.pitch > 0) {
         // These are whole numbers, so the cascade is silent below 64 dB. Stored voices are tuned to that.
         gains.cascadeVoicing = std::trunc(linear(frame.voicing - CascadeAttenuation));
         gains.parallelVoicing = std::trunc(linear(frame.voicing));
-        gains.openPhaseNoise = std::trunc(linear(frame.openPhaseNoise) * 0.1F);
+        gains.openPhaseNoise = std::trunc(linear(frame.openPhaseNoise) * OpenPhaseNoiseShare);
     }
     return gains;
 }
@@ -137,14 +148,14 @@ float whiteNoise(KlattState& state) { return static_cast<float>(klattNextRandom(
 
 // Low-passed, and weaker in the later part of a voiced period.
 float nextNoise(KlattState& state) {
-    state.noise = state.noise * 0.75F + whiteNoise(state) * 0.25F;
+    state.noise = state.noise * NoiseMemory + whiteNoise(state) * NoiseInflow;
     return state.position > state.modulationPoint ? state.noise / 2 : state.noise;
 }
 
 float nextVoicing(KlattState& state, const Frame& frame, const Gains& gains) {
     const float pulse = state.lastGlottalSample = klattGlottalSample(state, frame);
     if (state.position >= state.openLength) return pulse;
-    return pulse + whiteNoise(state) * gains.openPhaseNoise * 0.25F;
+    return pulse + whiteNoise(state) * gains.openPhaseNoise * OpenPhaseNoiseMix;
 }
 
 float klattCascadeBranch(Resonators& bank, int32_t formantCount, float source) {

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "gorvel/module.h"
+#include "gorvel/spans.h"
 #include "gsm_codec.h"
 
 namespace gorvel::speechcodec {
@@ -12,7 +13,7 @@ template <class T>
 std::span<T> from(std::span<T> elements, Value index) {
     const int32_t start = index.smallInteger(1);
     if (failed()) return {};
-    return elements.subspan(std::min(static_cast<size_t>(start - 1), elements.size()));
+    return elementsFrom(elements, start - 1);
 }
 
 GsmCodecState* stateIn(Value object) {

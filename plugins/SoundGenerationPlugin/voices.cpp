@@ -62,8 +62,11 @@ inline int32_t remainder(int32_t index, int32_t size) {
     return static_cast<uint32_t>(index) < static_cast<uint32_t>(size) ? index : index % size;
 }
 
+// The same, and a negative remainder is brought round to the table's end. An index inside needs neither test.
 inline int32_t wrapped(int32_t index, int32_t size) {
-    const int32_t rest = remainder(index, size);
+    if (static_cast<uint32_t>(index) < static_cast<uint32_t>(size)) [[likely]]
+        return index;
+    const int32_t rest = index % size;
     return rest < 0 ? rest + size : rest;
 }
 

@@ -153,12 +153,12 @@ void DirectSoundInput::directSoundStopRecording() {
 }
 
 size_t DirectSoundInput::directSoundRecordSamples(std::span<Sample> buffer, size_t frameOffset) {
-    const auto room = after(buffer, uint64_t{frameOffset} * format_.channelCount);
+    const auto room = elementsFrom(buffer, uint64_t{frameOffset} * format_.channelCount);
     if (!buffer_ || !halves_.isReady || room.empty()) return 0;
 
     size_t count = 0;
     withFreeHalf(*buffer_.get(), halves_, [&](std::span<uint8_t> half) {
-        count = convertRecordedSamples(format_, after(half, readOffset_), room);
+        count = convertRecordedSamples(format_, elementsFrom(half, readOffset_), room);
         readOffset_ = (readOffset_ + count * sizeof(Sample)) % halves_.size();
         if (readOffset_ == 0) halves_.isReady = false;
     });

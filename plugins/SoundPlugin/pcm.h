@@ -6,6 +6,7 @@
 #include <span>
 
 #include "gorvel/sample_buffer.h"
+#include "gorvel/spans.h"
 
 namespace gorvel::sound {
 
@@ -34,11 +35,5 @@ void fillWithSilence(const PcmFormat& format, std::span<uint8_t> buffer);
 // Stops at the end of either side, and answers the samples done.
 size_t convertRecordedSamples(const PcmFormat& format, std::span<const uint8_t> recorded,
                               std::span<Sample> samples);
-
-// The elements from an offset on. Past the end there are none.
-template <class T>
-std::span<T> after(std::span<T> elements, uint64_t offset) {
-    return offset < elements.size() ? elements.subspan(static_cast<size_t>(offset)) : std::span<T>{};
-}
 
 }  // namespace gorvel::sound

@@ -39,14 +39,15 @@ void CALLBACK WaveInput::waveDeviceCallback(HWAVEIN, UINT message, DWORD_PTR ins
 std::optional<size_t> WaveInput::waveRecordSamples(std::span<Sample> buffer, size_t frameOffset) {
     if (!device_) return std::nullopt;
     const PcmFormat& format = device_.format();
-    const auto room = after(buffer, uint64_t{frameOffset} * format.channelCount);
+    const auto room = elementsFrom(buffer, uint64_t{frameOffset} * format.channelCount);
 
     size_t done = 0;
     while (isFilled(device_.headers[ringIndex_])) {
         WAVEHDR& header = device_.headers[ringIndex_];
         const auto recorded =
             std::span{buffers_[ringIndex_]}.first(std::min<size_t>(header.dwBytesRecorded, BufferSize));
-        const size_t count = convertRecordedSamples(format, after(recorded, readOffset_), room.subspan(done));
+        const size_t count =
+            convertRecordedSamples(format, elementsFrom(recorded, readOffset_), room.subspan(done));
         done += count;
         readOffset_ += count * format.sampleBytes;
         if (readOffset_ + format.sampleBytes <= recorded.size()) break;

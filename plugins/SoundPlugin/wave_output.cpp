@@ -147,7 +147,8 @@ std::optional<size_t> WaveOutput::insertSamples(std::span<const StereoFrame> fra
     size_t done = 0;
     for (uint32_t i = 0; i < WaveBufferCount; ++i) {
         const auto buffer = contentsOf(device_.headers[(playing + i) % WaveBufferCount]);
-        done += mixSamplesIntoBuffer(format, frames.subspan(done), after(buffer, std::exchange(skipped, 0)));
+        done += mixSamplesIntoBuffer(format, frames.subspan(done),
+                                     elementsFrom(buffer, std::exchange(skipped, 0)));
     }
     return done;
 }

@@ -32,6 +32,59 @@ double distance(const Points& left, const Points& right) {
     return std::sqrt(sum / double(left.size()));
 }
 
+// The butterflies one at a time, level by level, in single precision: what every faster way must equal.
+void plainTransform(const Literals& fields, bool isForward, Floats& real, Floats& imaginary) {
+    const auto size = uint32_t(fields[Size].integer());
+    const Floats sines = fields[Sines].elements<float>();
+    const auto pairs = fields[Permutation].elements<uint32_t>();
+    for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
+        std::swap(real[pairs[i] - 1], real[pairs[i + 1] - 1]);
+        std::swap(imaginary[pairs[i] - 1], imaginary[pairs[i + 1] - 1]);
+    }
+    for (uint32_t span = 2; span <= size; span *= 2) {
+        const uint32_t half = span / 2;
+        for (uint32_t j = 0; j < half; ++j) {
+            const uint32_t k = size / span * j;
+            float s = 0;
+            float c = 1;
+            if (size >= 4) {
+                s = k < size / 4 ? sines[k] : sines[size / 2 - k];
+                c = k < size / 4 ? sines[size / 4 - k] : -sines[k - size / 4];
+            }
+            if (!isForward) s = -s;
+            for (uint32_t p = j; p < size; p += span) {
+                const uint32_t q = p + half;
+                const float tr = c * real[q] - s * imaginary[q];
+                const float ti = s * real[q] + c * imaginary[q];
+                real[q] = real[p] - tr;
+                imaginary[q] = imaginary[p] - ti;
+                real[p] = real[p] + tr;
+                imaginary[p] = imaginary[p] + ti;
+            }
+        }
+    }
+    if (isForward || size < 2) return;
+    const float factor = 1.0F / float(size);
+    for (float& value : real) value *= factor;
+    for (float& value : imaginary) value *= factor;
+}
+
+TEST_P(Fft, FollowsThePlainAlgorithmToTheBit) {
+    for (int levels = 0; levels <= 12; ++levels) {
+        for (const bool isForward : {true, false}) {
+            const Literals fields = fftFields(levels);
+            const Handle fft = make(instanceOf("FFT", fields));
+            Floats real = fields[Real].elements<float>();
+            Floats imaginary = fields[Imaginary].elements<float>();
+            plainTransform(fields, isForward, real, imaginary);
+            ASSERT_EQ(call("primitiveFFTTransformData", fft, isForward), fft);
+            // Floats compare by their bits.
+            EXPECT_EQ(fft[Real], real) << levels << (isForward ? " forward" : " inverse");
+            EXPECT_EQ(fft[Imaginary], imaginary) << levels << (isForward ? " forward" : " inverse");
+        }
+    }
+}
+
 TEST_P(Fft, EqualsTheDirectTransformAndIsUndoneByItsInverse) {
     for (int levels = 0; levels <= 10; ++levels) {
         const Handle fft = make(instanceOf("FFT", fftFields(levels)));

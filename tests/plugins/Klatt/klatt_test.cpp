@@ -52,12 +52,13 @@ TEST_P(Klatt, AgreesWithAPlainModelWhileEveryParameterIsInUse) {
                         {Frication, 75},
                         {Aspiration, 55},
                         {OpenPhaseNoise, 78},
-                        {28, 400},
-                        {32, 1900},
+                        {NasalZero, 400},
+                        {TrachealZero, 1900},
                         {Gain, 42}});
-    for (const int amplitude : {34, 35, 36, 37, 38, 39, 45, 46, 47, 48, 49, 50})
-        rich[amplitude] = float(20 + amplitude);
-    const Frame frames[] = {rich, vowel({{Fundamental, 173}, {Voicing, 63}, {46, 60}, {Gain, 0}}),
+    for (int amplitude = FricationAmplitudes; amplitude <= TrachealAmplitude; ++amplitude)
+        if (amplitude <= Bypass || amplitude >= NasalAmplitude) rich[amplitude] = float(20 + amplitude);
+    const Frame frames[] = {rich,
+                            vowel({{Fundamental, 173}, {Voicing, 63}, {VoicingAmplitudes, 60}, {Gain, 0}}),
                             vowel({{Fundamental, 97}, {Gain, 66}})};
     for (const auto& [rate, formants] :
          {std::pair{22050, 8}, {11025, 8}, {16000, 7}, {16000, 3}, {8000, 0}}) {
@@ -68,7 +69,7 @@ TEST_P(Klatt, AgreesWithAPlainModelWhileEveryParameterIsInUse) {
             const auto expected = model.speak(frame, 500);
             for (size_t i = 0; i < sound.size(); ++i)
                 ASSERT_NEAR(sound[i], expected[i], 2 + peakOf(sound) / 200.0)
-                    << rate << " Hz, " << frame[0] << ", " << i;
+                    << rate << " Hz, " << frame[Fundamental] << ", " << i;
         }
         EXPECT_EQ(speaker[CascadeCount], formants);
     }

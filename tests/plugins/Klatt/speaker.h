@@ -34,7 +34,14 @@ enum FrameIndex {
     Frication,
     Aspiration,
     OpenPhaseNoise,
-    Gain = 51,
+    NasalZero = 28,  // its frequency, then its bandwidth
+    TrachealZero = 32,
+    FricationAmplitudes = 34,  // of F2 to F6
+    Bypass = 39,
+    NasalAmplitude = 45,
+    VoicingAmplitudes,  // of F1 to F4
+    TrachealAmplitude = 50,
+    Gain,
 };
 
 inline Literal newSpeaker(int rate, int frameLength, int cascadeCount) {

@@ -32,57 +32,66 @@ TEST_P(SoundGeneration, EachVoiceMakesTheSamplesWorkedOutByHand) {
         Samples left;
         FieldValues changes;
     } cases[] = {
-        {"wraps", Fm, fmVoice(Ramp, 4, One * 3 / 2), {100, 200, 400, 100, 300}, {{10, One * 7 / 2}}},
+        {"wraps", Fm, fmVoice(Ramp, 4, One * 3 / 2), {100, 200, 400, 100, 300}, {{FmIndex, One * 7 / 2}}},
         {"modulated backwards",
          Fm,
          fmVoice(Ramp, 4, One, -200, -One),
          {100, 100, 300, 300},
-         {{10, 4 * One - 200'000 + 4 * One}, {15, 0}}},
+         {{FmIndex, 4 * One - 200'000 + 4 * One}, {FmOffsetIndex, 0}}},
         {"wrapping product",
          Fm,
          fmVoice(Ramp, 4, 0, (1 << 29) + 400, 1),
          {100, 200},
-         {{10, 80'000}, {15, 2}}},
+         {{FmIndex, 80'000}, {FmOffsetIndex, 2}}},
         {"rising envelope",
          Fm,
-         with(fmVoice(Samples{16384, 0}, 1, 0), {{3, 1000}, {4, 300}, {5, 1500}}),
+         with(fmVoice(Samples{16384, 0}, 1, 0),
+              {{Volume, 1000}, {VolumeIncrement, 300}, {VolumeLimit, 1500}}),
          {500, 650, 750, 750},
-         {{3, 1500}, {4, 0}}},
+         {{Volume, 1500}, {VolumeIncrement, 0}}},
         {"falling envelope",
          Fm,
-         with(fmVoice(Samples{-16384, 0}, 1, 0), {{3, 1001}, {4, -600}}),
+         with(fmVoice(Samples{-16384, 0}, 1, 0), {{Volume, 1001}, {VolumeIncrement, -600}}),
          {-501, -201, 0},
-         {{3, 0}, {4, 0}}},
+         {{Volume, 0}, {VolumeIncrement, 0}}},
         {"loops",
          Looped,
          loopedVoice(Ramp, Ramp, 4, 2, 384),
          {100, 175, 250, 325, 400, 325, 350},
-         {{19, 1792}}},
+         {{LoopedIndex, 1792}}},
         {"no loop to lean on",
          Looped,
-         with(loopedVoice(Ramp, Ramp, 4, 0, 256), {{19, 2048}}),
+         with(loopedVoice(Ramp, Ramp, 4, 0, 256), {{LoopedIndex, 4 * LoopOne}}),
          {400},
-         {{19, 2304}}},
+         {{LoopedIndex, 2304}}},
         {"smooths its ring",
          Plucked,
          pluckedVoice(Ramp, 4, One),
          {150, 250, 350, 275, 200},
-         {{8, Samples{200, 250, 350, 275}}, {9, 2 * One}}},
-        {"runs out", Sampled, sampledVoice(Ramp, 3, 0xC000), {100, 100, 200, 300, 0, 0}, {{11, 0x30000}}},
+         {{Ring, Samples{200, 250, 350, 275}}, {RingIndex, 2 * One}}},
+        {"runs out",
+         Sampled,
+         sampledVoice(Ramp, 3, 0xC000),
+         {100, 100, 200, 300, 0, 0},
+         {{RecordingIndex, 0x30000}}},
         {"carries its index",
          Sampled,
-         with(sampledVoice(Ramp, 4, 0x10001), {{11, 0x1FFF0000}, {12, -8190}}),
+         with(sampledVoice(Ramp, 4, 0x10001), {{RecordingIndex, 0x1FFF0000}, {WholeSamples, -8190}}),
          {100, 200},
-         {{11, 0x10002}, {12, 2}}},
+         {{RecordingIndex, 0x10002}, {WholeSamples, 2}}},
         // A size beyond the array does no harm until a call gets that far.
-        {"short table", Fm, fmVoice(Ramp, 9, One), Ramp, {{10, 4 * One}}},
-        {"short recording", Looped, loopedVoice(Ramp, Ramp, 9, 2, 512), {100, 200, 300}, {{19, 3 * 512}}},
+        {"short table", Fm, fmVoice(Ramp, 9, One), Ramp, {{FmIndex, 4 * One}}},
+        {"short recording",
+         Looped,
+         loopedVoice(Ramp, Ramp, 9, 2, LoopOne),
+         {100, 200, 300},
+         {{LoopedIndex, 3 * LoopOne}}},
         {"short ring",
          Plucked,
          pluckedVoice(Ramp, 9, One),
          {150, 250, 350},
-         {{8, Samples{150, 250, 350, 400}}, {9, 4 * One}}},
-        {"few samples", Sampled, sampledVoice(Ramp, 9, 0x10000), Ramp, {{11, 0x40000}}},
+         {{Ring, Samples{150, 250, 350, 400}}, {RingIndex, 4 * One}}},
+        {"few samples", Sampled, sampledVoice(Ramp, 9, 0x10000), Ramp, {{RecordingIndex, 0x40000}}},
     };
     for (const auto& [what, function, fields, left, changes] : cases) {
         const int count = int(left.size());
@@ -98,13 +107,13 @@ TEST_P(SoundGeneration, EachVoiceMakesTheSamplesWorkedOutByHand) {
 }
 
 TEST_P(SoundGeneration, AReleasedLoopPlaysItsTwoChannelsToTheEndAndAnswersZero) {
-    const Handle voice = make(soundObject(
-        with(loopedVoice(Ramp, Samples{2, 4, 6, 8}, 4, 2, 512), {{8, 50}, {Count, 50}, {17, 3}})));
+    const Handle voice = make(soundObject(with(loopedVoice(Ramp, Samples{2, 4, 6, 8}, 4, 2, LoopOne),
+                                               {{ReleaseCount, 50}, {Count, 50}, {LoopEnd, 3}})));
     const Handle buffer = make(Samples(12));
     EXPECT_EQ(apply(Looped, voice, buffer, 1, 6), 0);
     EXPECT_EQ(buffer, (Samples{100, 1, 200, 2, 300, 3, 400, 4, 0, 0, 0, 0}));
     EXPECT_EQ(voice[Count], 0);
-    EXPECT_EQ(voice[19], 5 * 512);
+    EXPECT_EQ(voice[LoopedIndex], 5 * LoopOne);
 }
 
 TEST_P(SoundGeneration, MixingClampsSymmetricallyAndLeavesAMutedChannelAlone) {
@@ -121,7 +130,7 @@ TEST_P(SoundGeneration, ReverbFeedsEachChannelsEchoesBack) {
     const Handle buffer = make(frames);
     EXPECT_EQ(apply(Reverb, object, buffer, 1, 7), object);
     EXPECT_EQ(buffer, (Samples{1600, 0, 0, -32767, 800, 0, -400, -16384, 400, 8191, -400, -8192, 300, 8191}));
-    EXPECT_EQ(object[11], 2);
+    EXPECT_EQ(object[LineIndex], 2);
 }
 
 TEST_P(SoundGeneration, SeveralCallsGiveTheSamplesOfOne) {
@@ -152,7 +161,7 @@ TEST_P(SoundGeneration, SeveralCallsGiveTheSamplesOfOne) {
 
 TEST_P(SoundGeneration, WhatWouldLeaveAnObjectFailsBeforeAnyChange) {
     const FieldValues fm = fmVoice(Ramp, 4, One);
-    const FieldValues looped = loopedVoice(Ramp, Ramp, 4, 2, 512);
+    const FieldValues looped = loopedVoice(Ramp, Ramp, 4, 2, LoopOne);
     const FieldValues plucked = pluckedVoice(Ramp, 4, One);
     const FieldValues sampled = sampledVoice(Ramp, 4, 0x10000);
     const FieldValues echo = reverb({1}, {One}, 4);
@@ -163,30 +172,44 @@ TEST_P(SoundGeneration, WhatWouldLeaveAnObjectFailsBeforeAnyChange) {
     } cases[] = {
         {Fm,
          fm,
-         {{8, nil},
-          {9, 0},
-          {9, 4 * One + 1},
-          {10, -1},
-          {10, 4 * One},
-          {11, -One},
+         {{FmTable, nil},
+          {FmSize, 0},
+          {FmSize, 4 * One + 1},
+          {FmIndex, -1},
+          {FmIndex, 4 * One},
+          {FmIncrement, -One},
           {Volume, 0.5},
           {Count, MinSmallInteger}}},
-        {Fm, fmVoice(Ramp, 4, One, 1, 1), {{9, 5 * One}, {15, -1}, {15, 4 * One}}},
-        {Looped, looped, {{11, Samples(2)}, {16, 5}, {18, 5 * 512}, {18, -512}, {19, -1}, {20, -1}}},
-        {Plucked, plucked, {{9, One - 1}, {9, 5 * One}, {10, 6 * One}, {10, -1}, {11, 0}, {11, 5 * One + 1}}},
-        {Sampled, sampled, {{10, 5}, {12, 0}, {13, -0x8000}}},
+        {Fm, fmVoice(Ramp, 4, One, 1, 1), {{FmSize, 5 * One}, {FmOffsetIndex, -1}, {FmOffsetIndex, 4 * One}}},
+        {Looped,
+         looped,
+         {{RightSamples, Samples(2)},
+          {LastSample, 5},
+          {LoopLength, 5 * LoopOne},
+          {LoopLength, -LoopOne},
+          {LoopedIndex, -1},
+          {LoopedIncrement, -1}}},
+        {Plucked,
+         plucked,
+         {{RingIndex, One - 1},
+          {RingIndex, 5 * One},
+          {RingIncrement, 6 * One},
+          {RingIncrement, -1},
+          {RingEnd, 0},
+          {RingEnd, 5 * One + 1}}},
+        {Sampled, sampled, {{RecordingSize, 5}, {WholeSamples, 0}, {RecordingIncrement, -0x8000}}},
         {Reverb,
          echo,
-         {{7, std::vector{5}},
-          {7, std::vector{-1}},
-          {8, zeroWords(0)},
-          {9, 2},
-          {9, -1},
-          {10, 0},
-          {10, 5},
-          {11, 0},
-          {11, 5},
-          {13, Samples(2)}}},
+         {{TapDelays, std::vector{5}},
+          {TapDelays, std::vector{-1}},
+          {TapGains, zeroWords(0)},
+          {TapCount, 2},
+          {TapCount, -1},
+          {LineSize, 0},
+          {LineSize, 5},
+          {LineIndex, 0},
+          {LineIndex, 5},
+          {RightLine, Samples(2)}}},
     };
     const auto expectRefusal = [&](const char* function, const FieldValues& fields, int start, int count) {
         const Handle object = make(soundObject(fields));
