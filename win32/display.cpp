@@ -24,6 +24,11 @@ struct Display {
     GdiObject<HPALETTE> palette;
     // What the next transfer may change.
     GdiObject<HRGN> updateRegion{CreateRectRgn(0, 0, 1, 1)};
+    // Deferred updates wait here, not in the system's update region: each question to the window server is a
+    // round trip, and the flush that nearly always follows can then draw them without one. Before messages
+    // are next taken, what still waits is handed to the system, whose paint message draws it.
+    GdiObject<HRGN> waitingRegion{CreateRectRgn(0, 0, 0, 0)};
+    bool hasWaitingArea = false;
     // Its bounds, while the paint handler waits for the core to come back with the whole screen.
     std::optional<RECT> areaToRepaint;
     bool isPainting = false;
@@ -45,6 +50,16 @@ HPALETTE screenPalette() {
 
 // An image that defers its updates itself has gathered them already.
 bool leavesDrawingToPaintHandler() { return preferences.defersUpdates && !core::deferDisplayUpdates; }
+
+void keepForPaint(const RECT& area) {
+    HRGN waiting = display.waitingRegion.get();
+    if (!std::exchange(display.hasWaitingArea, true)) {
+        SetRectRgn(waiting, area.left, area.top, area.right, area.bottom);
+        return;
+    }
+    const GdiObject<HRGN> shown{CreateRectRgnIndirect(&area)};
+    CombineRgn(waiting, waiting, shown.get(), RGN_OR);
+}
 
 bool transfer(HDC context, POINT corner, const BitmapHeader& header, const uint32_t* bits) {
     const auto width = static_cast<DWORD>(header.header.biWidth);
@@ -99,9 +114,16 @@ bool drawArea(const Bitmap& bitmap, const RECT& area) {
 void paintWindow(HWND window) {
     // All that BeginPaint and EndPaint would do for us, without their device context and their flush. The
     // first call has a pending frame drawn; the second ends every reason for another WM_PAINT, and leaves the
-    // children their own. There is no caret to hide: only the console has one, and it is clipped out.
-    GetUpdateRgn(window, display.updateRegion.get(), TRUE);
-    RedrawWindow(window, nullptr, nullptr, RDW_VALIDATE | RDW_NOINTERNALPAINT | RDW_NOCHILDREN);
+    // children their own. There is no caret to hide: only the console has one, and it is clipped out. A paint
+    // that the flush asks for, with nothing to repaint but what waits here, needs no second call.
+    const int systemArea = GetUpdateRgn(window, display.updateRegion.get(), TRUE);
+    if (systemArea == ERROR) SetRectRgn(display.updateRegion.get(), 0, 0, 0, 0);
+    if (systemArea != NULLREGION || !display.hasWaitingArea)
+        RedrawWindow(window, nullptr, nullptr, RDW_VALIDATE | RDW_NOINTERNALPAINT | RDW_NOCHILDREN);
+    if (std::exchange(display.hasWaitingArea, false))
+        CombineRgn(display.updateRegion.get(), display.updateRegion.get(), display.waitingRegion.get(),
+                   RGN_OR);
+
     RECT bounds{};
     GetRgnBox(display.updateRegion.get(), &bounds);
     if (IsRectEmpty(&bounds) || !core::isImageLoaded() || isEnding) return;
@@ -114,6 +136,13 @@ void paintWindow(HWND window) {
     display.areaToRepaint.reset();
 }
 
+void handOverWaitingArea() {
+    // The region is the window thread's; a message box may be shown from any thread.
+    if (!stWindow || GetWindowThreadProcessId(stWindow, nullptr) != GetCurrentThreadId()) return;
+    if (std::exchange(display.hasWaitingArea, false))
+        InvalidateRgn(stWindow, display.waitingRegion.get(), FALSE);
+}
+
 void deletePalette() { display.palette.reset(); }
 
 bool ioShowDisplayBits(const Bitmap& bitmap, int32_t left, int32_t right, int32_t top, int32_t bottom) {
@@ -124,7 +153,7 @@ bool ioShowDisplayBits(const Bitmap& bitmap, int32_t left, int32_t right, int32_
     if (display.areaToRepaint) {
         area = *std::exchange(display.areaToRepaint, std::nullopt);
     } else if (leavesDrawingToPaintHandler()) {
-        InvalidateRect(stWindow, &area, FALSE);
+        keepForPaint(area);
         return true;
     } else {
         SetRectRgn(display.updateRegion.get(), left, top, right, bottom);

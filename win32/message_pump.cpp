@@ -8,6 +8,7 @@
 #include "win32/browser.h"
 #include "win32/command_line.h"
 #include "win32/console.h"
+#include "win32/display.h"
 #include "win32/service.h"
 
 namespace gorvel::host {
@@ -30,6 +31,7 @@ void forwardMouseOfChild(const MSG& message) {
 void ioProcessWindowMessages() {
     if (isNtService()) return obeyServiceStop();
 
+    handOverWaitingArea();
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.hwnd)

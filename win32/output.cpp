@@ -10,6 +10,7 @@
 #include "gorvel/win32/window.h"
 #include "win32/command_line.h"
 #include "win32/console.h"
+#include "win32/display.h"
 #include "win32/ending.h"
 #include "win32/log.h"
 
@@ -39,6 +40,7 @@ void writeText(FILE* stream, std::string_view text) {
 }
 
 int showMessageBox(HWND owner, UINT style, const char* title, const std::string& text) {
+    handOverWaitingArea();
     if (!isNtService()) return MessageBoxA(owner, text.c_str(), title, style | MB_SETFOREGROUND);
     ioPrint(text + "\n");
     return IDCANCEL;

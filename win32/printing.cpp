@@ -12,6 +12,7 @@
 #include "gorvel/win32/resource.h"
 #include "gorvel/win32/window.h"
 #include "win32/device_bitmap.h"
+#include "win32/display.h"
 #include "win32/system_calls.h"
 
 namespace gorvel::host {
@@ -25,6 +26,7 @@ void runPrintDialog(DWORD flags) {
     printer.hwndOwner = stWindow;
     printer.nFromPage = printer.nToPage = 1;
     printer.Flags = flags;
+    handOverWaitingArea();
     PrintDlgA(&printer);
 }
 

@@ -10,6 +10,7 @@
 #include "core/host.h"
 #include "core/interpreter/interrupts.h"
 #include "gorvel/win32/threads.h"
+#include "win32/display.h"
 #include "win32/service.h"
 
 namespace gorvel::host {
@@ -44,6 +45,7 @@ void ioWaitForInput(int32_t microseconds) {
     HANDLE event = wakeUpEvent.get();
     const auto milliseconds = static_cast<DWORD>(std::max(microseconds, 0) / MicrosecondsPerMillisecond);
     // The event is cleared only after it has ended a wait, so a signal just before the wait is not slept on.
+    handOverWaitingArea();
     if (MsgWaitForMultipleObjects(1, &event, FALSE, milliseconds, QS_ALLINPUT) == WAIT_OBJECT_0) {
         wakeUpEvent.clear();
         core::forceInterruptCheck();

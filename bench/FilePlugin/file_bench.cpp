@@ -57,7 +57,7 @@ Comparison compare(const std::string& name, Job job) {
 void declareBenchmarks(Suite& suite) {
     suite.useTestbed();
     suite.add(compare("file/write 256 MB", {.writes = true, .passes = 1}));
-    // Writing into cached pages is so quick that it shows the cost of asking for the size after each write.
+    // Writing into cached pages is so quick that it shows what a write costs beyond the system call itself.
     suite.add(compare("file/write 256 MB 8 times over", {.writes = true, .passes = 8}));
     suite.add(compare("file/read 256 MB 8 times over", {.writes = false, .passes = 8}));
 }

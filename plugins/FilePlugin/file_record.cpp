@@ -12,22 +12,54 @@
 namespace gorvel::file {
 namespace {
 
-HandleTable<host::FileHandle> openFiles;
+struct OpenFile {
+    host::FileHandle file;
+    // Kept for a writable file on disk. That is shared for reading only: no other handle, in this process or
+    // another, can write to it or truncate it while it is open. Only this one changes its size, so a write
+    // need not ask for it.
+    std::optional<uint64_t> size;
+};
+
+HandleTable<OpenFile> openFiles;
 
 // Null unless the record is valid.
-HANDLE fileOf(const FileRecord& record) {
-    const auto* file = record.session == fileSessionId() ? openFiles.find(record.handle) : nullptr;
-    return file ? file->get() : nullptr;
+OpenFile* openFileOf(const FileRecord& record) {
+    return record.session == fileSessionId() ? openFiles.find(record.handle) : nullptr;
 }
 
-HANDLE writableFileOf(const FileRecord& record) { return record.writable ? fileOf(record) : nullptr; }
+HANDLE fileOf(const FileRecord& record) {
+    const OpenFile* opened = openFileOf(record);
+    return opened ? opened->file.get() : nullptr;
+}
 
-// A pipe or device has no size, and counts as empty.
-void refreshSize(FileRecord& record, HANDLE file) {
+OpenFile* writableFileOf(const FileRecord& record) { return record.writable ? openFileOf(record) : nullptr; }
+
+// Empty for a pipe or device, which has no size.
+std::optional<uint64_t> systemSizeOf(HANDLE file) {
     LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file, &size)) size = {};
-    record.sizeLow = size.LowPart;
-    record.sizeHigh = static_cast<uint32_t>(size.HighPart);
+    if (!GetFileSizeEx(file, &size)) return std::nullopt;
+    return static_cast<uint64_t>(size.QuadPart);
+}
+
+void storeSize(FileRecord& record, std::optional<uint64_t> size) {
+    const uint64_t known = size.value_or(0);
+    record.sizeLow = static_cast<uint32_t>(known);
+    record.sizeHigh = static_cast<uint32_t>(known >> 32);
+}
+
+// Asks the system; a size that is kept takes the answer.
+std::optional<uint64_t> askSize(OpenFile& opened) {
+    const auto size = systemSizeOf(opened.file.get());
+    if (opened.size) opened.size = size;
+    return size;
+}
+
+// A whole write can only have moved the end to where it stopped.
+std::optional<uint64_t> sizeAfterWrite(OpenFile& opened, bool isWhole) {
+    LARGE_INTEGER end;
+    if (!opened.size || !isWhole || !SetFilePointerEx(opened.file.get(), {}, &end, FILE_CURRENT))
+        return askSize(opened);
+    return opened.size = std::max(*opened.size, static_cast<uint64_t>(end.QuadPart));
 }
 
 }  // namespace
@@ -44,15 +76,18 @@ std::optional<FileRecord> fileRecordOpen(std::string_view name, bool writable) {
     FileRecord record{};
     record.session = fileSessionId();
     record.writable = writable;
-    refreshSize(record, file.get());
-    record.handle = openFiles.add(std::make_unique<host::FileHandle>(std::move(file)));
+    const auto size = systemSizeOf(file.get());
+    storeSize(record, size);
+    const bool keepsSize = writable && size && GetFileType(file.get()) == FILE_TYPE_DISK;
+    record.handle =
+        openFiles.add(std::make_unique<OpenFile>(OpenFile{std::move(file), keepsSize ? size : std::nullopt}));
     if (record.handle == 0) return std::nullopt;
     return record;
 }
 
 bool fileRecordClose(FileRecord& record) {
     if (!fileOf(record)) return false;
-    const bool closed = CloseHandle(openFiles.remove(record.handle)->release());
+    const bool closed = CloseHandle(openFiles.remove(record.handle)->file.release());
     record = {};
     return closed;
 }
@@ -70,12 +105,14 @@ std::optional<size_t> fileRecordRead(const FileRecord& record, std::span<uint8_t
 }
 
 bool fileRecordWrite(FileRecord& record, std::span<const uint8_t> bytes) {
-    HANDLE file = writableFileOf(record);
-    if (!file) return false;
+    OpenFile* opened = writableFileOf(record);
+    if (!opened) return false;
     DWORD count = 0;
-    const bool written = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &count, nullptr);
-    refreshSize(record, file);
-    return written && count == bytes.size();
+    const bool isWhole =
+        WriteFile(opened->file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &count, nullptr) &&
+        count == bytes.size();
+    storeSize(record, sizeAfterWrite(*opened, isWhole));
+    return isWhole;
 }
 
 bool fileRecordFlush(const FileRecord& record) {
@@ -108,14 +145,14 @@ std::optional<bool> fileRecordAtEnd(const FileRecord& record) {
 }
 
 bool fileRecordTruncate(FileRecord& record, uint64_t position) {
-    HANDLE file = writableFileOf(record);
+    OpenFile* opened = writableFileOf(record);
     const auto start = fileRecordPosition(record);
-    if (!file || !start || !fileRecordSeek(record, position)) return false;
-    if (!SetEndOfFile(file)) {
+    if (!opened || !start || !fileRecordSeek(record, position)) return false;
+    if (!SetEndOfFile(opened->file.get())) {
         fileRecordSeek(record, *start);
         return false;
     }
-    refreshSize(record, file);
+    storeSize(record, askSize(*opened));
     return true;
 }
 

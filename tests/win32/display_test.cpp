@@ -24,6 +24,14 @@ bool comesToShow(const PrivateDisplay& display, WindowsProcess& process, const P
     return eventually([&] { return display.capture(area) == expected; });
 }
 
+// The image shows the picture, and then waits again.
+void showsThenSteps(const PrivateDisplay& display, WindowsProcess& process, const Picture& picture) {
+    process.waitForLine("waiting");
+    ASSERT_TRUE(comesToShow(display, process, picture));
+    step(process);
+    process.waitForLine("waiting");
+}
+
 Picture patched(Picture picture, const Picture& patch, const ScreenArea& area) {
     for (int y = area.top; y < area.top + area.height; ++y)
         for (int x = area.left; x < area.left + area.width; ++x)
@@ -82,6 +90,31 @@ TEST_F(AlteredDisplay, ShowsEveryDepthRowByRowWhenTheWholeBitmapIsRefused) {
     expectEveryDepthToShow(installation, {.environment = {{"ALTERATION", "single rows"}}});
 }
 
+// BitBlt shows what it has drawn onto the screen, but does not flush: the next pump paints it.
+TEST_F(Display, PaintsADeferredUpdateThatNoFlushHasDrawn) {
+    constexpr int Store = 3;
+    const Picture picture = Picture::random(Width, Height, 32, 1);
+    const Picture patch = Picture::random(Width, Height, 32, 2);
+    Image image;
+    const Literal screen = image.add(picture.form());
+    image.main([&] {
+        Expr{screen}.send("beDisplay");
+        showArea({0, 0, Width, Height});
+        awaitStep();
+        const auto [left, top, width, height] = Changed;
+        named("BitBltPlugin", "primitiveCopyBits",
+              instanceOf("BitBlt", {screen, patch.form(), nil, Store, left, top, width, height, left, top, 0,
+                                    0, Width, Height, nil}))
+            .orStop();
+        awaitStep();
+    });
+    image.save(installation / "test.image");
+    const PrivateDisplay display;
+    auto process = start({.display = &display});
+    showsThenSteps(display, process, picture);
+    EXPECT_TRUE(comesToShow(display, process, patched(picture, patch, Changed)));
+}
+
 TEST_F(Display, RepaintsWhatTheConsoleHasCovered) {
     const Picture picture = Picture::random(Width, Height, 4, 1);
     writePreferences("ShowConsole=1");
@@ -115,10 +148,7 @@ TEST_F(Display, APaintWithoutAFormDoesNotDivertTheNextUpdate) {
     });
     const PrivateDisplay display;
     auto process = start({.display = &display});
-    process.waitForLine("waiting");
-    ASSERT_TRUE(comesToShow(display, process, picture));
-    step(process);
-    process.waitForLine("waiting");
+    showsThenSteps(display, process, picture);
     constexpr uint32_t PaintMessage = 0x000F;
     for (int toggle = 0; toggle < 2; ++toggle)
         process.send(mainWindowOf(process), SystemCommandMessage, ShowConsoleItem);

@@ -12,7 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum RecordWord { HandleWord, SessionWord, WritableWord };
+enum RecordWord { HandleWord, SessionWord, WritableWord, SpareWord, SizeWord };
 
 struct Files : ModuleTest {
     Files() : ModuleTest("FilePlugin") {}
@@ -86,6 +86,23 @@ TEST_P(Files, WritingAndTruncatingKeepTheRestAndTheSizeUpToDate) {
 
     call("primitiveFileSetPosition", nil, file, 20);
     EXPECT_EQ(stateOf(file), (Literals{8, 20, false}));
+}
+
+// The image may copy a record, or write into it.
+TEST_P(Files, AWriteThroughAnyCopyOfARecordLearnsTheFilesSize) {
+    const Handle file = openWith("abcdef", true);
+    const Handle copy = make(file.literal());
+    const auto sizeAfterWriting = [&](const Handle& record, int position) {
+        EXPECT_EQ(call("primitiveFileSetPosition", 7, record, position), 7);
+        EXPECT_EQ(call("primitiveFileWrite", nil, record, "wxyz", 1, 4), 4);
+        return call("primitiveFileSize", nil, record);
+    };
+    EXPECT_EQ(sizeAfterWriting(file, 6), 10);
+    EXPECT_EQ(sizeAfterWriting(copy, 0), 10) << "a copy that knew of 6 bytes";
+    copy.body<uint32_t>()[SizeWord] = 1000;
+    EXPECT_EQ(sizeAfterWriting(copy, 2), 10);
+    EXPECT_EQ(sizeAfterWriting(file, 12), 16) << "past the end";
+    EXPECT_EQ(fs::file_size(path("file")), 16U);
 }
 
 TEST_P(Files, AReadAnswersWholeElements) {
