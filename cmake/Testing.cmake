@@ -90,6 +90,15 @@ function(_gorvel_register_tests name)
     endif()
 endfunction()
 
+# Makes the GoogleTest program that the caller's parsed arguments describe, with the main that the libraries after
+# its name give, and tells CTest of it.
+function(_gorvel_add_test_program name)
+    _gorvel_add_program(${name})
+    target_link_libraries(${name} PRIVATE ${ARGN})
+    _gorvel_use_test_headers(${name})
+    _gorvel_register_tests(${name})
+endfunction()
+
 # gorvel_add_test(<name> ... [ORACLE_SOURCES <file>...] [LINUX | WINDOWS] [LOCK <resource>])
 #
 # A GoogleTest program: on the test host in the three Linux presets or, with WINDOWS, on the Windows host in
@@ -110,10 +119,7 @@ function(gorvel_add_test name)
         return()
     endif()
 
-    _gorvel_add_program(${name})
-    target_link_libraries(${name} PRIVATE gmock gtest_main)
-    _gorvel_use_test_headers(${name})
-    _gorvel_register_tests(${name})
+    _gorvel_add_test_program(${name} gmock gtest_main)
 endfunction()
 
 # gorvel_add_system_test(<name> ... [LOCK <resource>])
@@ -126,10 +132,7 @@ function(gorvel_add_system_test name)
         return()
     endif()
     set(arg_STANDALONE ON)
-    _gorvel_add_program(${name})
-    target_link_libraries(${name} PRIVATE gorvel_system_test_main)
-    _gorvel_use_test_headers(${name})
-    _gorvel_register_tests(${name})
+    _gorvel_add_test_program(${name} gorvel_system_test_main)
 endfunction()
 
 # gorvel_add_windows_program(<name> SOURCES <file>... [LIBRARIES <library>...] [DLL])

@@ -36,7 +36,9 @@ struct Pipes {
     Handle answersWriteEnd;  // the browser duplicates it
 } pipes;
 
-std::array<std::optional<BrowserRequest>, 128> requests;
+// A request's id is its slot.
+constexpr size_t RequestSlots = 128;
+std::array<std::optional<BrowserRequest>, RequestSlots> requests;
 
 void writeBytes(const void* bytes, size_t size, const char* failure) {
     DWORD written = 0;

@@ -14,7 +14,9 @@ namespace {
 
 enum EventType : int32_t { Mouse = 1, Keyboard, DragDrop };
 
-Ring<QueuedEvent, 500> eventQueue;
+// Slots for events. Once they are full, each further event pushes out the oldest.
+constexpr size_t EventQueueSize = 500;
+Ring<QueuedEvent, EventQueueSize> eventQueue;
 
 int32_t pointerModifiers(bool hasShift, bool hasControl) {
     return (hasShift ? Shift : 0) | (hasControl ? Control : 0) | (isKeyDown(VK_MENU) ? Command : 0);

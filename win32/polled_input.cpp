@@ -15,13 +15,15 @@ constexpr int ButtonModifierShift = 3;
 constexpr int KeyModifierShift = 8;
 constexpr int32_t NoKey = -1;
 constexpr DWORD IdleMilliseconds = 5;
+// Slots for typed keys. Once they are full, each further key pushes out the oldest.
+constexpr size_t KeyBufferSize = 64;
 
 struct PolledState {
     int32_t buttons = 0;
     int32_t modifiers = 0;
     uint16_t x = 0;
     uint16_t y = 0;
-    Ring<int32_t, 64> keyBuffer;
+    Ring<int32_t, KeyBufferSize> keyBuffer;
 } state;
 
 int32_t typedKey(uint8_t code) { return code | state.modifiers << KeyModifierShift; }

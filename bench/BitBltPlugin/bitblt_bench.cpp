@@ -113,13 +113,12 @@ Measure ourWarp(View view, int smoothing) {
         constexpr int Pixel = 16384;
         const Scene scene{32, 32};
         const Handle bitBlt = makeBitBlt(scene.destination, scene.source, Store);
-        int index = field::Corners;
-        for (const auto& [x, y] :
-             {std::pair{0, 0}, {0, Height - 1}, {Width - 1, Height - 1}, {Width - 1, 0}}) {
-            for (const double coordinate : view.sourceOf(x, y))
-                bitBlt.set(index++, std::lround(coordinate * Pixel));
-            ++index;
-        }
+        const auto sourceOf = [&](int x, int y) {
+            const auto [u, v] = view.sourceOf(x, y);
+            return FixedPoint{std::lround(u * Pixel), std::lround(v * Pixel)};
+        };
+        setCorners(bitBlt, {sourceOf(0, 0), sourceOf(0, Height - 1), sourceOf(Width - 1, Height - 1),
+                            sourceOf(Width - 1, 0)});
         repeatPrimitive(state, "primitiveWarpBits", bitBlt, smoothing, nil);
     });
 }

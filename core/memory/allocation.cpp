@@ -117,6 +117,12 @@ Oop newSmallInstanceFilled(Oop aClass, uint32_t byteSize, uint32_t fill) {
     return object;
 }
 
+Oop newString(std::string_view text) {
+    const Oop string = newInstance(wellKnown(WellKnown::StringClass), static_cast<uint32_t>(text.size()));
+    std::ranges::copy(text, bytesOf(string).begin());
+    return string;
+}
+
 Oop copyObject(Oop object) {
     if (object == registers.activeStackChunk) saveStackPointer();
     const uint32_t extraBytes = extraHeaderBytes(object);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "core/memory/heap.h"
 
@@ -88,6 +89,9 @@ Oop newSmallInstanceFilled(Oop aClass, uint32_t byteSize, uint32_t fill);
 Oop newInstance(Oop aClass, uint32_t count);
 // Unless `shouldFill` is set, the caller sets the fields before it allocates again.
 Oop newInstanceWithFill(Oop aClass, uint32_t count, bool shouldFill, uint32_t fill);
+
+// A String of these characters. `text` must not lie in the heap.
+Oop newString(std::string_view text);
 
 // A shallow copy with an identity hash of its own.
 Oop copyObject(Oop object);

@@ -60,9 +60,6 @@ inline bool truthValueOf(Oop oop) {
     return oop == heap.trueObject;
 }
 
-// `text` must not lie in the heap.
-Oop newString(std::string_view text);
-
 // Answers do nothing once the primitive has failed.
 inline void answerReceiver() {
     if (!primitiveFailed()) dropItems(registers.argumentCount);

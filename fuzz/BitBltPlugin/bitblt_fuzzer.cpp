@@ -98,10 +98,11 @@ private:
                                    form(destinationShape_, bits_, destination_)};
         Literals fields{orJunk(destination), orJunk(sources[between(0, 3)]),
                         input_.ConsumeBool() ? halftone() : nil, orJunk(between(0, 41))};
-        while (fields.size() < field::ColorMap) fields.push_back(number());
+        while (fields.size() < fieldNumber(field::ColorMap)) fields.push_back(number());
         fields.push_back(input_.ConsumeBool() ? colorMap() : nil);
-        while (fields.size() < field::WarpCount) fields.push_back(orJunk(between(-16, 239) * 4099));
-        if (rarely()) fields.resize(between(0, field::WarpCount));
+        while (fields.size() < fieldNumber(field::WarpCount))
+            fields.push_back(orJunk(between(-16, 239) * 4099));
+        if (rarely()) fields.resize(between(0, static_cast<int>(fieldNumber(field::WarpCount))));
         return orJunk(arrayOf(fields));
     }
 

@@ -37,8 +37,9 @@ public:
               "a second run differs");
 
         for (size_t count = upTo(4); count > 0; --count) {
-            const size_t choice = upTo(Stage::Textures + objects.size());
-            spoil(choice <= Stage::Textures ? stage_.state[choice] : objects[choice - Stage::Textures - 1]);
+            const size_t lastField = fieldNumber(Stage::TextureRecords);
+            const size_t choice = upTo(lastField + objects.size());
+            spoil(choice <= lastField ? stage_.state[choice] : objects[choice - lastField - 1]);
             stage_.run(objects, textures);
         }
     }

@@ -9,23 +9,10 @@
 #include "gorvel/bitblt_object.h"
 #include "gorvel/pixel_layout.h"
 #include "gorvel/rectangle.h"
+#include "state_fields.h"
 
 namespace gorvel::soft3d {
 namespace {
-
-enum class StateField {
-    Faces,
-    Edges,
-    Attributes,
-    ActiveEdges,
-    AddedEdges,
-    FillList,
-    ObjectTable,
-    TextureRecords,
-    SpanBuffer,
-    BitBlt,
-    Count,
-};
 
 // A texture is a Form with these further fields. The rasterizer checks them, but always wraps and modulates.
 enum class TextureField { FirstFlag = 5, SecondFlag, Mode, Count };

@@ -29,6 +29,9 @@ using builder::wordObject;
 using builder::zeroBytes;
 using builder::zeroWords;
 
+// For counting fields, and for arithmetic on their numbers.
+constexpr size_t fieldNumber(FieldIndex auto field) { return static_cast<size_t>(field); }
+
 // Reading an object as what it is not throws std::logic_error.
 class Handle {
 public:

@@ -38,12 +38,6 @@ Oop newObject(std::string_view className, uint32_t count) {
     return newInstance(classNamed(className), count);
 }
 
-Oop newString(std::string_view text) {
-    const Oop string = newInstance(wellKnown(WellKnown::StringClass), static_cast<uint32_t>(text.size()));
-    std::ranges::copy(text, bytesOf(string).begin());
-    return string;
-}
-
 Oop newArrayOf(std::initializer_list<Oop> elements) {
     for (const Oop element : elements) pushGcSafeRef(element);
     const Oop array = newInstance(wellKnown(WellKnown::ArrayClass), static_cast<uint32_t>(elements.size()));

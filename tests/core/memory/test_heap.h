@@ -21,7 +21,7 @@ void loadTestHeap(uint64_t heapRoom = DefaultHeapRoom);
 
 Oop classNamed(std::string_view name);
 Oop newObject(std::string_view className, uint32_t count = 0);
-Oop newString(std::string_view text);
+using core::newString;
 Oop newArrayOf(std::initializer_list<Oop> elements);
 
 // Uses up the free chunk but for that many bytes, and answers the object that has taken the rest.

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "gorvel/bitblt_object.h"
 #include "tests/support/machine.h"
 
 namespace gorvel::test {
@@ -82,36 +83,19 @@ struct Blit {
     Words sourceColors{};
 };
 
+// The fields by their short names. Those of each corner of a warp, from TopLeft on, are x, y and an unused z.
 namespace field {
-enum {
-    Destination,
-    Source,
-    Halftone,
-    Rule,
-    X,
-    Y,
-    Width,
-    Height,
-    SourceX,
-    SourceY,
-    ClipX,
-    ClipY,
-    ClipWidth,
-    ClipHeight,
-    ColorMap,
-    Corners,
-    WarpCount = Corners + 12
-};
+using enum BitBltField;
 }
 
 // A BitBlt object with nil in every field that is not given.
 inline Handle makeBitBlt(const Literal& destination, const Literal& source, int rule,
-                         std::initializer_list<std::pair<int, Literal>> others = {}) {
-    Literals fields(field::WarpCount);
-    fields[field::Destination] = destination;
-    fields[field::Source] = source;
-    fields[field::Rule] = rule;
-    for (const auto& [index, value] : others) fields[index] = value;
+                         std::initializer_list<std::pair<BitBltField, Literal>> others = {}) {
+    Literals fields(fieldNumber(field::WarpCount));
+    fields[fieldNumber(field::Destination)] = destination;
+    fields[fieldNumber(field::Source)] = source;
+    fields[fieldNumber(field::Rule)] = rule;
+    for (const auto& [index, value] : others) fields[fieldNumber(index)] = value;
     return Machine::make(arrayOf(fields));
 }
 
@@ -134,6 +118,15 @@ inline Handle makeBitBlt(const Blit& blit) {
     for (const auto& [x, y] : blit.corners)
         for (const int64_t number : {x, y, int64_t{0}}) addNumber(number);
     return Machine::make(arrayOf(fields));
+}
+
+// Sets the x and the y of each corner of a warp, leaving the z as it was.
+inline void setCorners(const Handle& bitBlt, const std::array<FixedPoint, 4>& corners) {
+    constexpr BitBltField Firsts[] = {field::TopLeft, field::BottomLeft, field::BottomRight, field::TopRight};
+    for (size_t corner = 0; corner < corners.size(); ++corner) {
+        bitBlt.set(Firsts[corner], corners[corner].x);
+        bitBlt.set(fieldNumber(Firsts[corner]) + 1, corners[corner].y);
+    }
 }
 
 inline Words bitsOf(const Handle& form) { return form[0].elements<uint32_t>(); }

@@ -28,12 +28,7 @@ struct BitBlt : ModuleTest {
         const Handle bitBlt = makeBitBlt(destination, source, rule);
         const int64_t right = (source[1].integer() - 1) * Pixel;
         const int64_t bottom = (source[2].integer() - 1) * Pixel;
-        int index = field::Corners;
-        for (const auto& [x, y] : {FixedPoint{0, 0}, {0, bottom}, {right, bottom}, {right, 0}}) {
-            bitBlt.set(index, x);
-            bitBlt.set(index + 1, y);
-            index += 3;
-        }
+        setCorners(bitBlt, {{{0, 0}, {0, bottom}, {right, bottom}, {right, 0}}});
         return bitBlt;
     }
 
@@ -190,10 +185,10 @@ TEST_P(BitBlt, AVeryLongLineTakesOnlyTheStepsThatShow) {
 
 TEST_P(BitBlt, AMalformedObjectFailsEveryPrimitiveAndChangesNoPixel) {
     const Handle bits = make(Words{1, 2, 3, 4});
-    std::vector<std::pair<int, Literal>> faults{{field::Destination, nil},
-                                                {field::Destination, arrayOf({bits, 2.0, 2, 32})}};
-    const auto add = [&](std::initializer_list<int> fields, const Literals& values) {
-        for (const int index : fields)
+    std::vector<std::pair<BitBltField, Literal>> faults{{field::Destination, nil},
+                                                        {field::Destination, arrayOf({bits, 2.0, 2, 32})}};
+    const auto add = [&](std::initializer_list<BitBltField> fields, const Literals& values) {
+        for (const BitBltField index : fields)
             for (const Literal& value : values) faults.emplace_back(index, value);
     };
     add({field::Destination, field::Source},
@@ -225,7 +220,7 @@ TEST_P(BitBlt, AMalformedObjectFailsEveryPrimitiveAndChangesNoPixel) {
     for (const auto& [index, value] : faults) {
         const Handle bitBlt = soundObject();
         bitBlt.set(index, value);
-        EXPECT_EQ(failures(bitBlt), std::vector(4, true)) << "field " << index << ": " << value;
+        EXPECT_EQ(failures(bitBlt), std::vector(4, true)) << "field " << fieldNumber(index) << ": " << value;
     }
     EXPECT_EQ(failures(make(arrayOf({formOf(2, 2, 32, bits), nil, nil, 3}))), std::vector(4, true));
     EXPECT_EQ(bits, (Words{1, 2, 3, 4}));
@@ -240,7 +235,7 @@ TEST_P(BitBlt, BadArgumentsFailAndChangeNoPixel) {
     const Handle indexed = makeWarp(form, formOf(2, 2, 4, Words(2, ~0U)), 3);
     const Handle cornerless = makeBitBlt(form, white, 3);
     Literals fields{form, white, nil, 3};
-    fields.resize(field::WarpCount - 1, 0);
+    fields.resize(fieldNumber(field::WarpCount) - 1, 0);
     const Literal edges = arrayOf({0, 1});
 
     const std::pair<const char*, Literals> calls[] = {

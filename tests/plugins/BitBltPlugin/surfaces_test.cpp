@@ -27,7 +27,8 @@ Handle smallCopy(const Literal& destination, const Literal& source, int rule = 3
                                       {field::SourceY, 5},
                                       {field::Width, 20},
                                       {field::Height, 20}});
-    for (int index = field::Corners; index < field::WarpCount; ++index) bitBlt.set(index, 0);
+    for (size_t index = fieldNumber(field::TopLeft); index < fieldNumber(field::WarpCount); ++index)
+        bitBlt.set(index, 0);
     return bitBlt;
 }
 

@@ -183,7 +183,7 @@ TEST_P(Pictures, MovingEveryArrayChangesNoPixelEvenAfterAStoppedRun) {
     const Handle objects = stage.objectsOf(ringsOnAFloor());
     const Handle textures = make(arrayOf({ripples(64, 32).form(), ripples(50, 75).form()}));
     const auto moveEverything = [&] {
-        for (size_t field = Stage::Faces; field <= Stage::Textures; ++field)
+        for (size_t field = fieldNumber(Stage::Faces); field <= fieldNumber(Stage::TextureRecords); ++field)
             stage.state.set(field, stage.state[field].literal());
         for (const Handle& array : {objects, textures})
             for (size_t i = 0; i < array.size(); ++i) array.set(i, array[i].literal());

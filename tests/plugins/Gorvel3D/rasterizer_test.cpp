@@ -72,7 +72,7 @@ TEST_P(Rasterizer, StampingWritesEachHeaderAndRefusesAreasWithoutRoomForOneRecor
     EXPECT_THAT(wordsIn(state[4], 0, 5), ElementsAre(0x45553342, at(4), 0, 0, 1));
     EXPECT_THAT(wordsIn(state[5], 0, 4), ElementsAre(0x46443342, at(5), 0, 0));
 
-    for (size_t field = Stage::Faces; field <= Stage::FillList; ++field) {
+    for (size_t field = fieldNumber(Stage::Faces); field <= fieldNumber(Stage::FillList); ++field) {
         const Handle area = state[field];
         for (const Literal& unfit : {zeroWords(area.size() - 1), zeroBytes(1000)}) {
             state.set(field, unfit);
@@ -190,7 +190,7 @@ TEST_P(Rasterizer, TheKindsOfAnObjectAndTheTexturesOfThisRunChooseTheDrawer) {
     };
     const Literal other = Texture{256, 3, Words(256 * 3)}.form();
     EXPECT_THAT(drawWith({other, Texture{1, 1, {0x00FF8000}}.form()}), Each(0xFFEF7800));
-    EXPECT_THAT(wordsIn(stage.state[Stage::Textures], 0, 10),
+    EXPECT_THAT(wordsIn(stage.state[Stage::TextureRecords], 0, 10),
                 ElementsAre(256, 3, 32, 256, 255, 8, 0, 0, 0, 0));
     EXPECT_THAT(drawWith({other}), Each(White));
     objects[0].body<uint32_t>()[Flags] |= 0x200;
@@ -234,12 +234,12 @@ TEST_P(Rasterizer, CorruptedAreasAndObjectsEndTheRunAtOnce) {
         EXPECT_EQ(stage.run(objects), -1) << std::hex << sound[Magic] << std::dec << ", word " << word;
         std::ranges::copy(sound, array.body<uint32_t>().begin());
     };
-    for (size_t field = Stage::Faces; field <= Stage::FillList; ++field)
+    for (size_t field = fieldNumber(Stage::Faces); field <= fieldNumber(Stage::FillList); ++field)
         expectCorrupt(stage.state[field], Magic, 0);
-    for (size_t field = Stage::Faces; field <= Stage::Attributes; ++field)
+    for (size_t field = fieldNumber(Stage::Faces); field <= fieldNumber(Stage::Attributes); ++field)
         for (const size_t word : {OwnAddress, Capacity, HighWaterMark, FreeCount, FirstFree})
             for (const uint32_t value : {5001U, 0xFFFFFFFF}) expectCorrupt(stage.state[field], word, value);
-    for (const size_t field : {Stage::ActiveEdges, Stage::AddedEdges})
+    for (const Stage::Field field : {Stage::ActiveEdges, Stage::AddedEdges})
         for (const size_t word : {EntryCount, EntryCapacity}) expectCorrupt(stage.state[field], word, 1001);
     // The first record links to itself.
     expectCorrupt(stage.state[Stage::Faces], 7, stage.state[Stage::Faces].body<uint32_t>()[FirstFree]);
@@ -262,10 +262,10 @@ TEST_P(Rasterizer, FacesThatCannotBeProjectedAreLeftOut) {
 
 TEST_P(Rasterizer, ARunRefusesWhatItCannotLoad) {
     const Handle object = stage.objectOf(triangle());
-    const auto stateWith = [this](size_t field, const Literal& value) {
+    const auto stateWith = [this](Stage::Field field, const Literal& value) {
         Literals fields;
         for (size_t i = 0; i < stage.state.size(); ++i)
-            fields.push_back(i == field ? value : Literal{stage.state[i]});
+            fields.push_back(i == fieldNumber(field) ? value : Literal{stage.state[i]});
         return arrayOf(fields);
     };
     const auto textureWith = [](size_t field, const Literal& value) {
@@ -276,13 +276,13 @@ TEST_P(Rasterizer, ARunRefusesWhatItCannotLoad) {
     expectRefusals("b3dStartRasterizer", {stage.state, arrayOf({object}), textureWith(4, nil)},
                    {{0, arrayOf(Literals(9, zeroWords(99)))},
                     {0, stateWith(Stage::Edges, nil)},
-                    {0, stateWith(Stage::Objects, nil)},
-                    {0, stateWith(Stage::Textures, 3)},
-                    {0, stateWith(Stage::Span, std::vector<float>(32))},
+                    {0, stateWith(Stage::ObjectTable, nil)},
+                    {0, stateWith(Stage::TextureRecords, 3)},
+                    {0, stateWith(Stage::SpanBuffer, std::vector<float>(32))},
                     {0, stateWith(Stage::BitBlt, arrayOf({}))},
-                    {0, stateWith(Stage::Span, stage.state[Stage::Faces])},
-                    {0, stateWith(Stage::Objects, object)},
-                    {0, stateWith(Stage::Textures, stage.form[0])},
+                    {0, stateWith(Stage::SpanBuffer, stage.state[Stage::Faces])},
+                    {0, stateWith(Stage::ObjectTable, object)},
+                    {0, stateWith(Stage::TextureRecords, stage.form[0])},
                     {1, nil},
                     {1, arrayOf({zeroWords(99)})},
                     {1, arrayOf({Words{0x4F443342}})},
@@ -297,9 +297,9 @@ TEST_P(Rasterizer, ARunRefusesWhatItCannotLoad) {
                     {2, textureWith(6, 0)},
                     {2, textureWith(7, 2)}});
 
-    for (const size_t optional : {Stage::Textures, Stage::Span, Stage::BitBlt})
+    for (const Stage::Field optional : {Stage::TextureRecords, Stage::SpanBuffer, Stage::BitBlt})
         EXPECT_EQ(call3d("b3dStartRasterizer", stateWith(optional, nil), arrayOf({object}), arrayOf({})), 0);
-    EXPECT_EQ(call3d("b3dStartRasterizer", stateWith(Stage::Objects, nil), arrayOf({}), arrayOf({})), 0);
+    EXPECT_EQ(call3d("b3dStartRasterizer", stateWith(Stage::ObjectTable, nil), arrayOf({}), arrayOf({})), 0);
 }
 
 TEST_P(Rasterizer, ARunRefusesABlitterThatWouldCountPixelsIntoAWorkArea) {

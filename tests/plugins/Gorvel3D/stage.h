@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gorvel/b3d_records.h"
+#include "plugins/Gorvel3D/state_fields.h"
 #include "tests/support/machine.h"
 
 namespace gorvel::test {
@@ -49,18 +50,8 @@ struct Room {
 // A rasterizer's state object, which draws into a Form of its own.
 class Stage {
 public:
-    enum Field {
-        Faces,
-        Edges,
-        Attributes,
-        ActiveEdges,
-        AddedEdges,
-        FillList,
-        Objects,
-        Textures,
-        Span,
-        BitBlt
-    };
+    using Field = soft3d::StateField;
+    using enum soft3d::StateField;
     static constexpr size_t MostObjects = 16;
     static constexpr size_t MostTextures = 4;
 

@@ -81,14 +81,6 @@ struct Reference {
     jvirt_barray_ptr* arrays = nullptr;
 };
 
-int distanceBetween(uint32_t a, uint32_t b) {
-    int greatest = 0;
-    for (const int shift : {0, 8, 16, 24})
-        greatest = std::max(
-            greatest, std::abs(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF)));
-    return greatest;
-}
-
 struct JpegKernels : ModuleTest {
     JpegKernels() : ModuleTest("JPEGReaderPlugin") {}
 
@@ -156,7 +148,7 @@ TEST_P(JpegKernels, GiveTheLibrarysCoefficientsAndNearlyItsPixels) {
         const Words pixels = decode({data.begin(), data.end()});
         // Our samples are centred on 127 and never rounded up.
         for (size_t i = 0; i < pixels.size(); ++i)
-            ASSERT_LE(distanceBetween(pixels[i], expected.at(i)), 5)
+            ASSERT_LE(greatestChannelDifference(pixels[i], expected.at(i)), 5)
                 << testing::PrintToString(encoder) << " at " << i;
     }
 }

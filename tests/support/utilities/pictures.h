@@ -1,8 +1,10 @@
 // Small pictures, as the tools of others read and write them.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,6 +31,15 @@ inline Picture samplePicture(int width, int height) {
         }
     }
     return picture;
+}
+
+// Of the four 8-bit channels of two pixels, the one in which they differ most.
+inline int greatestChannelDifference(uint32_t a, uint32_t b) {
+    int greatest = 0;
+    for (const int shift : {0, 8, 16, 24})
+        greatest = std::max(
+            greatest, std::abs(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF)));
+    return greatest;
 }
 
 inline std::string toPpm(const Picture& picture) {
