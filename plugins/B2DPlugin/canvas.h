@@ -14,6 +14,7 @@ struct Canvas {
     std::vector<std::span<const uint32_t>> forms;  // the bits that bitmap fills draw from
     void (*showRow)(int32_t left, int32_t right, int32_t y) = nullptr;
     RunAdder adder{};  // what the span has yet to receive
+    StaleRun stale{};  // and what it has yet to lose
 };
 
 }  // namespace gorvel::b2d

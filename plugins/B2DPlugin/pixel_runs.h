@@ -27,6 +27,36 @@ inline void updatePixels(std::span<uint32_t> pixels, auto change) {
     for (; i < count; ++i) change(pixels[i], i);
 }
 
+// Pixels of the last row that are yet to be cleared, from `first` up to but not including `end`.
+//
+// Without anti-aliasing, painting stores over pixels, so that only those that it does not reach need
+// clearing. They are cleared just before painting passes them, and the rest when the fill step ends.
+class StaleRun {
+public:
+    void hold(std::span<uint32_t> pixels, int32_t first, int32_t end) {
+        pixels_ = pixels.data();
+        first_ = first;
+        end_ = end;
+    }
+
+    // Before pixels from `first` on are stored: clears those before them.
+    void reach(int32_t first) {
+        if (first_ >= end_) return;
+        const int32_t clearedEnd = std::min(first, end_);
+        if (first_ < clearedEnd) std::fill(pixels_ + first_, pixels_ + clearedEnd, 0);
+        first_ = std::max(first_, first);
+    }
+    // After they are stored up to `end`.
+    void pass(int32_t end) { first_ = std::max(first_, end); }
+
+    void clearRest() { reach(end_); }
+
+private:
+    uint32_t* pixels_ = nullptr;
+    int32_t first_ = 0;
+    int32_t end_ = 0;
+};
+
 // Adds shares of colours to runs of pixels, though not always at once.
 //
 // The sub-scan-lines of a row mostly add to the same long runs, and the order of sums does not matter. So

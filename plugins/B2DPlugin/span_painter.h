@@ -23,6 +23,7 @@ public:
     SpanPainter(Canvas& canvas, const Sampling& sampling)
         : pixels_(canvas.span.data()),
           adder_(canvas.adder),
+          stale_(canvas.stale),
           shift_(sampling.shift),
           scanMask_(sampling.scanMask),
           colorShift_(sampling.colorShift),
@@ -31,9 +32,12 @@ public:
 
     void paintSolid(int32_t left, int32_t right, uint32_t color) const {
         if (left >= right) return;
-        if (shift_ == 0)
-            return updatePixels(pixelsBetween(left, right),
-                                [=]<class T>(T& pixels, int32_t) { pixels = T{} + color; });
+        if (shift_ == 0) {
+            stale_.reach(left);
+            updatePixels(pixelsBetween(left, right),
+                         [=]<class T>(T& pixels, int32_t) { pixels = T{} + color; });
+            return stale_.pass(right);
+        }
         const auto [wholeStart, wholeEnd] = wholePixelsOf(left, right);
         pixels_[left >> shift_] += shareOfSubPixel(color) * (wholeStart - left);
         adder_.add(pixelsBetween(wholeStart, wholeEnd), shareOfPixel(color));
@@ -44,7 +48,12 @@ public:
     // answers their number. Fewer than were asked for end the painting. Answers how far it came.
     int32_t paint(int32_t left, int32_t right, auto&& shade) const {
         if (left >= right) return left;
-        if (shift_ == 0) return left + shade(pixelsBetween(left, right), 1);
+        if (shift_ == 0) {
+            stale_.reach(left);
+            const int32_t end = left + shade(pixelsBetween(left, right), 1);
+            stale_.pass(end);
+            return end;
+        }
         const auto [wholeStart, wholeEnd] = wholePixelsOf(left, right);
         int32_t x = paintSubPixels(left, wholeStart, shade);
         if (x == wholeStart) x = paintWholePixels(x, wholeEnd, shade);
@@ -108,6 +117,7 @@ private:
 
     uint32_t* pixels_;
     RunAdder& adder_;
+    StaleRun& stale_;
     int32_t shift_;
     int32_t scanMask_;
     int32_t colorShift_;

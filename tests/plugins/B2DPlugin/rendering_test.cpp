@@ -68,6 +68,67 @@ TEST_P(Rendering, LongRunsAddUpAlikeHoweverTheyOverlap) {
     }
 }
 
+// Rows of many widths, in all kinds of fill, and each is seen in the span buffer after it was shown.
+TEST_P(Rendering, TheSpanBufferHoldsTheRowJustShownAndNothingOlder) {
+    constexpr int Width = 120;
+    constexpr int Height = 30;
+    std::mt19937 random{5};
+    const auto anywhere = [&](int side) { return static_cast<int>(random() % (side + 40)) - 20; };
+    for (const int level : {1, 2, 4}) {
+        Drawing drawing{Width, Height, level};
+        const Literal form = formOf(2, 2, 32, Words{Red, Green, Blue, 0});
+        drawing.engine.set(EngineField::Forms, arrayOf({form}));
+        const Literal fills[] = {
+            Red,
+            drawing.insist("AddGradientFill", rampOf(16), pointOf(30, 0), pointOf(40, 9), pointOf(0, 9),
+                           false),
+            drawing.insist("AddGradientFill", rampOf(9), pointOf(60, 15), pointOf(12, 0), pointOf(0, 9),
+                           true),
+            drawing.insist("AddBitmapFill", form, nil, true, pointOf(0, 0), pointOf(6, 2), pointOf(-2, 6), 1),
+        };
+        for (int i = 0; i < 12; ++i) {
+            Integers points;
+            for (int k = 0; k < 6; ++k) points.push_back(anywhere(k % 2 == 0 ? Width : Height));
+            drawing.insist("AddPolygon", points, 3, fills[i % 4], 0, 0);
+        }
+        int rowsSeen = 0;
+        while (!drawing.call("FinishedProcessing").boolean()) {
+            drawing.insist("RenderScanline", drawing.edgeExport, drawing.fillExport);
+            const bool isFinished = drawing.call("FinishedProcessing").boolean();
+            const int firstSubLine = drawing.word(CurrentY) - (isFinished ? level - 1 : level);
+            const int y = firstSubLine / level;
+            if (firstSubLine % level != 0 || y >= Height) continue;
+            Words span = drawing.engine[EngineField::Span].elements<uint32_t>();
+            span.pop_back();
+            ASSERT_EQ(span, drawing.row(y)) << "level " << level << ", row " << y;
+            ++rowsSeen;
+        }
+        EXPECT_GT(rowsSeen, Height / 2);
+    }
+}
+
+// Whole rows are rendered with the span buffer's clearing and adding put off where no one sees it.
+TEST_P(Rendering, AFormDrawnFromTheSpanBufferSeesAllThatItHolds) {
+    constexpr int Width = 300;
+    for (const int level : {1, 4}) {
+        const auto render = [&](const std::function<Words(Drawing&)>& way) {
+            Drawing drawing{Width, 3, level};
+            const Handle span = drawing.engine[EngineField::Span];
+            const Literal form = formOf(Width + 1, 1, 32, span);
+            drawing.engine.set(EngineField::Forms, arrayOf({form}));
+            const Handle sampler = drawing.insist("AddBitmapFill", form, nil, true, pointOf(-100, 0),
+                                                  pointOf(Width + 1, 0), pointOf(0, 1), 1);
+            drawing.addBox(100, 0, 300, 1, Red);
+            drawing.addBox(0, 1, 100, 3, sampler);
+            drawing.addBox(100, 2, 300, 3, Green);
+            return way(drawing);
+        };
+        const Words whole = render([](Drawing& drawing) { return drawing.render(); });
+        EXPECT_EQ(render(&Drawing::renderStepwise), whole) << level;
+        EXPECT_EQ(Words(whole.begin() + Width, whole.begin() + Width + 100), Words(100, 0)) << level;
+    }
+}
+
 TEST_P(Rendering, AWideEdgeWithoutRoomIsNotSkipped) {
     // In their caps, these bands have no area fills to ask for room.
     const auto addBands = [](Drawing& drawing) {
