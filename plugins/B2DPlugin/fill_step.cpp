@@ -38,15 +38,17 @@ void paintBitmapRecord(WorkBuffer& buffer, Canvas& canvas, const SpanPainter& pa
     if (static_cast<uint32_t>(fill->imageIndex) >= canvas.forms.size()) return;
     const std::span<const uint32_t> bits = canvas.forms[fill->imageIndex];
     if (bits.empty() || std::ssize(bits) != fill->wordCount) return;
-    // A form may be drawn from the span buffer itself, which must then hold what it is said to.
-    if (bits.data() < std::to_address(canvas.span.end()) &&
-        canvas.span.data() < std::to_address(bits.end())) {
+    // A form may be drawn from the span buffer itself, which must then hold what it is said to, and which
+    // changes as it is painted.
+    const bool isDrawnFromSpan =
+        bits.data() < std::to_address(canvas.span.end()) && canvas.span.data() < std::to_address(bits.end());
+    if (isDrawnFromSpan) {
         canvas.stale.clearRest();
         canvas.adder.settle();
     }
     const Header& header = buffer.header;
-    paintBitmap(painter, *fill, bits, header.usesColorTransform != 0 ? &header.colorTransform : nullptr,
-                span);
+    paintBitmap(painter, *fill, bits, header.usesColorTransform != 0 ? &header.colorTransform : nullptr, span,
+                isDrawnFromSpan ? nullptr : &canvas.shares);
 }
 
 Progress paintRecord(WorkBuffer& buffer, Canvas& canvas, const SpanPainter& painter, FillRequest request) {

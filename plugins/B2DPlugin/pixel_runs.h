@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <utility>
+#include <vector>
 
 namespace gorvel::b2d {
 
@@ -57,18 +59,67 @@ private:
     int32_t end_ = 0;
 };
 
+// What makes the shares of a row's pixels, in the same way on each of its sub-scan-lines.
+struct ShareKey {
+    const void* fill;
+    const void* source;  // what the fill draws from on this row
+    uint64_t origin;     // its place at sub-pixel 0, from which it moves by `step` at each sub-pixel
+    int64_t step;
+    int32_t row;  // of pixels, given by a shader as the sub-scan-line's y
+
+    bool operator==(const ShareKey&) const = default;
+};
+
+// Shares of pixels that one key has made, kept at the pixels' places until another key comes.
+class ShareTable {
+public:
+    bool holds(const ShareKey& key) const { return key == key_; }
+
+    // Answers the shares of pixels `first` up to `end`, of `pixelCount`, and has `make(first, shares)` make
+    // those that it lacks.
+    const uint32_t* cover(const ShareKey& key, int32_t first, int32_t end, size_t pixelCount, auto make) {
+        if (shares_.size() < pixelCount) shares_.resize(pixelCount);
+        const auto makeBetween = [&](int32_t from, int32_t to) {
+            make(from, std::span{shares_}.subspan(from, to - from));
+        };
+        if (key != key_ || end < first_ || first > end_) {
+            key_ = key;
+            makeBetween(first, end);
+            first_ = first;
+            end_ = end;
+        } else {
+            if (first < first_) makeBetween(first, std::exchange(first_, first));
+            if (end > end_) makeBetween(std::exchange(end_, end), end);
+        }
+        return shares_.data() + first;
+    }
+
+private:
+    std::vector<uint32_t> shares_;
+    ShareKey key_{};
+    int32_t first_ = 0;
+    int32_t end_ = 0;
+};
+
 // Adds shares of colours to runs of pixels, though not always at once.
 //
 // The sub-scan-lines of a row mostly add to the same long runs, and the order of sums does not matter. So
-// where long runs overlap, their shares are summed here, and the pixels are gone over only once.
+// where long runs overlap, their shares are summed here, and the pixels are gone over only once. A run has
+// one share for all its pixels, or one for each from a share table, which it adds a number of times.
 class RunAdder {
 public:
+    static constexpr ptrdiff_t ShortestHeld = 96;
+
     void add(std::span<uint32_t> pixels, uint32_t share) {
-        const Run run{pixels.data(), pixels.data() + pixels.size(), share};
-        if (std::ssize(pixels) < ShortestHeld || !hold(run)) apply(run);
+        addRun({pixels.data(), pixels.data() + pixels.size(), share});
+    }
+    // The shares are those of a table, which must keep them until the adder is settled.
+    void addEach(std::span<uint32_t> pixels, const uint32_t* shares) {
+        addRun({pixels.data(), pixels.data() + pixels.size(), 0, shares, 1});
     }
 
-    // Must come before the pixels are shown or cleared, and before the primitive ends.
+    // Must come before the pixels are shown or cleared, before a table changes its key, and before the
+    // primitive ends.
     void settle() {
         while (heldCount_ > 0) apply(held_[--heldCount_]);
     }
@@ -78,24 +129,41 @@ private:
         uint32_t* first;
         uint32_t* end;
         uint32_t share;
+        const uint32_t* shares = nullptr;  // one for each pixel, instead
+        uint32_t times = 1;
+
+        Run part(uint32_t* from, uint32_t* to) const {
+            return {from, to, share, shares != nullptr ? shares + (from - first) : nullptr, times};
+        }
     };
 
-    static constexpr ptrdiff_t ShortestHeld = 96;
     static constexpr size_t MostHeld = 8;
 
+    void addRun(Run run) {
+        if (run.end - run.first < ShortestHeld || !hold(run)) apply(run);
+    }
+
     static void apply(Run run) {
-        updatePixels({run.first, run.end}, [=](auto& pixels, int32_t) { pixels += run.share; });
+        if (run.shares == nullptr)
+            return updatePixels({run.first, run.end}, [=](auto& pixels, int32_t) { pixels += run.share; });
+        updatePixels({run.first, run.end}, [=]<class T>(T& pixels, int32_t i) {
+            T shares;
+            std::memcpy(&shares, run.shares + i, sizeof shares);
+            pixels += shares * run.times;
+        });
     }
 
     bool hold(Run run) {
         for (Run& held : std::span{held_}.first(heldCount_)) {
-            const Run common{std::max(held.first, run.first), std::min(held.end, run.end),
-                             held.share + run.share};
+            if ((held.shares == nullptr) != (run.shares == nullptr)) continue;
+            Run common = held.part(std::max(held.first, run.first), std::min(held.end, run.end));
             if (common.end - common.first < ShortestHeld) continue;
+            common.share += run.share;
+            common.times += run.times;
             const Run& leftmost = held.first < run.first ? held : run;
             const Run& rightmost = held.end > run.end ? held : run;
-            apply({leftmost.first, common.first, leftmost.share});
-            apply({common.end, rightmost.end, rightmost.share});
+            apply(leftmost.part(leftmost.first, common.first));
+            apply(rightmost.part(common.end, rightmost.end));
             held = common;
             return true;
         }

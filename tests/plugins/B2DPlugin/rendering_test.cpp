@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include <random>
+#include <span>
 
 #include "drawing.h"
 #include "tests/support/module_test.h"
@@ -48,23 +49,56 @@ TEST_P(Rendering, EveryWayOfDrivingGivesTheSamePixelsAlsoInAGrowingMovingBuffer)
     }
 }
 
-// Only when a whole row is rendered at once are the long runs of its sub-scan-lines summed beforehand.
+// Only when a whole row is rendered at once are the long runs of its sub-scan-lines summed beforehand: of
+// solid colours, and of a form that the rows of pixels cross without turning.
 TEST_P(Rendering, LongRunsAddUpAlikeHoweverTheyOverlap) {
     constexpr int Width = 3000;
     std::mt19937 random{11};
     const auto below = [&](int limit) { return static_cast<int>(random() % limit); };
+    Words texels(120);
+    std::ranges::generate(texels, [&] { return below(3) == 0 ? 0 : random(); });
+    Words palette(256);
+    std::ranges::generate(palette, [&] { return 0xFF000000 | random(); });
+    const struct {
+        Literal form;  // none for colours alone
+        Literal colorMap;
+        bool isTiled;
+        int slant;  // of the columns of the form
+    } paints[] = {{nil, nil, true, 0},
+                  {formOf(40, 3, 32, texels), nil, true, 0},
+                  {formOf(160, 3, 8, texels), palette, false, 0},
+                  {formOf(80, 3, 16, texels), nil, true, 0},
+                  {formOf(40, 3, 32, texels), nil, true, 3}};
     for (const int level : {2, 4}) {
-        Drawing drawings[] = {{Width, 12, level}, {Width, 12, level}, {Width, 12, level}};
-        for (int i = 0; i < 24; ++i) {
-            const int x = i * Width / 24;
-            const int slant = below(i < 16 ? 40 : 2000) - 20;
-            const Integers points{x, 0, x + 150, 0, x + 150 - slant, 12, x + slant, 12, x, 0};
-            const uint32_t color = 0xFF000000 | below(1 << 24);
-            for (Drawing& drawing : drawings) drawing.insist("AddPolygon", points, 5, color, 0, 0);
+        for (const auto& [form, colorMap, isTiled, slant] : paints) {
+            Drawing drawings[4] = {
+                {Width, 24, level}, {Width, 24, level}, {Width, 24, level}, {Width, 24, level}};
+            const bool hasForm = form != nil;
+            std::vector<Literal> fills;
+            for (Drawing& drawing : drawings) {
+                if (&drawing >= &drawings[2])
+                    drawing.call("SetColorTransform", std::vector<float>{0.5, 10, 1, 0, 1, -0.25, 1, 0});
+                if (!hasForm) continue;
+                drawing.engine.set(EngineField::Forms, arrayOf({form}));
+                fills.push_back(drawing.insist("AddBitmapFill", form, colorMap, isTiled, pointOf(-7, 1),
+                                               pointOf(30, 0), pointOf(-slant, 2), 1));
+            }
+            for (int i = 0; i < 24; ++i) {
+                const int x = i * Width / 24;
+                const int lean = below(i < 16 ? 40 : 2000) - 20;
+                const Integers points{x, 0, x + 150, 0, x + 150 - lean, 12, x + lean, 12, x, 0};
+                const uint32_t color = 0xFF000000 | below(1 << 24);
+                for (size_t k = 0; k < 4; ++k)
+                    drawings[k].insist("AddPolygon", points, 5,
+                                       !hasForm || i % 3 == 0 ? Literal{color} : fills[k], 0, 0);
+            }
+            // Below them, one shape alone widens and narrows on both sides.
+            const Integers diamond{1500, 12, 2900, 18, 1500, 24, 100, 18, 1500, 12};
+            for (size_t k = 0; k < 4; ++k)
+                drawings[k].insist("AddPolygon", diamond, 5, hasForm ? fills[k] : Literal{Red}, 0, 0);
+            EXPECT_EQ(drawings[1].render("RenderScanline"), drawings[0].render()) << level;
+            EXPECT_EQ(drawings[3].renderStepwise(), drawings[2].render()) << level;
         }
-        const Words whole = drawings[0].render();
-        EXPECT_EQ(drawings[1].render("RenderScanline"), whole);
-        EXPECT_EQ(drawings[2].renderStepwise(), whole);
     }
 }
 
