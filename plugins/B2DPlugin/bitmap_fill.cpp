@@ -1,5 +1,6 @@
 // Bitmap fills. Samples go through three passes: fetching pixel values, making colours of them, and the
-// colour transform. At depth 32 the first two are one, unless the samples are taken into the form itself.
+// colour transform. Where words of depth 32 are copied as they are, the first two are one, unless the samples
+// are taken into the form itself.
 #include "bitmap_fill.h"
 
 #include <emmintrin.h>
@@ -129,24 +130,27 @@ void copyRuns(Samples samples, const uint32_t* row, auto columns, bool makesColo
     }
 }
 
+// Answers whether it has made colours too, which it may when it copies the form's words as they are.
 template <class Axis>
-void fetchPixels(Samples samples, const BitmapFill& fill, const uint32_t* bits, Coordinate s, Coordinate t,
-                 int32_t stride, bool makesColors) {
+bool fetchPixels(Samples samples, const BitmapFill& fill, const uint32_t* bits, Coordinate s, Coordinate t,
+                 int32_t stride, bool mayMakeColors) {
     const Axis columns{s, fill.width, stride};
     Axis rows{t, fill.height, stride};
     const PixelLayout layout{.depth = fill.depth};
-    if (layout.depth == 32 && rows.isStill() && columns.goesOneByOne())
-        return copyRuns(samples, bits + rows.next() * fill.wordsPerRow, columns, makesColors);
-    if (layout.depth == 32 && makesColors)
-        return fetch(samples, bits, fill.wordsPerRow, columns, rows,
-                     [](const uint32_t* row, int32_t x) { return withAlpha(row[x]); });
-    if (layout.depth == 32)
-        return fetch(samples, bits, fill.wordsPerRow, columns, rows,
-                     [](const uint32_t* row, int32_t x) { return row[x]; });
+    if (layout.depth == 32 && rows.isStill() && columns.goesOneByOne()) {
+        copyRuns(samples, bits + rows.next() * fill.wordsPerRow, columns, mayMakeColors);
+        return mayMakeColors;
+    }
+    if (layout.depth == 32) {
+        fetch(samples, bits, fill.wordsPerRow, columns, rows,
+              [](const uint32_t* row, int32_t x) { return row[x]; });
+        return false;
+    }
     const int wordShift = std::countr_zero(static_cast<uint32_t>(layout.pixelsPerWord()));
     fetch(samples, bits, fill.wordsPerRow, columns, rows, [=](const uint32_t* row, int32_t x) {
         return row[x >> wordShift] >> layout.shiftOfColumn(x) & layout.pixelMask();
     });
+    return false;
 }
 
 // ---- From pixel values to colours, in which 0 stays transparent
@@ -164,8 +168,7 @@ void widenFifteenBits(Samples samples) {
     });
 }
 
-void makeColors(Samples samples, BitmapFill& fill, bool hasColors) {
-    if (hasColors) return;
+void makeColors(Samples samples, BitmapFill& fill) {
     if (fill.depth == 32) return supplyAlpha(samples);
     if (fill.depth == 16) return widenFifteenBits(samples);
     const std::span<const uint32_t> colorMap = colorsOf(fill);
@@ -240,12 +243,12 @@ private:
     }
 
     void shadeFrom(Coordinate s, Coordinate t, Samples samples, int32_t stride) const {
-        const bool makesColors = fill_.depth == 32 && !isInForm(samples);
-        if (fill_.isTiled != 0)
-            fetchPixels<TiledAxis>(samples, fill_, bits_.data(), s, t, stride, makesColors);
-        else
-            fetchPixels<ClippedAxis>(samples, fill_, bits_.data(), s, t, stride, makesColors);
-        makeColors(samples, fill_, makesColors);
+        const bool mayMakeColors = !isInForm(samples);
+        const bool hasColors =
+            fill_.isTiled != 0
+                ? fetchPixels<TiledAxis>(samples, fill_, bits_.data(), s, t, stride, mayMakeColors)
+                : fetchPixels<ClippedAxis>(samples, fill_, bits_.data(), s, t, stride, mayMakeColors);
+        if (!hasColors) makeColors(samples, fill_);
         if (transform_ != nullptr) transformSamples(samples, *transform_);
     }
 
