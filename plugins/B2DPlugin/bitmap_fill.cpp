@@ -27,6 +27,16 @@ struct Run {
     int32_t count;
 };
 
+// The value brought into 0 ... period - 1 by adding or taking away whole periods. Dividing is left to the
+// values that lie far out.
+int64_t wrapped(int64_t value, int64_t period) {
+    if (value >= 0 && value < period) return value;
+    if (value >= period && value - period < period) return value - period;
+    if (value < 0 && value + period >= 0) return value + period;
+    const int64_t rest = value % period;
+    return rest < 0 ? rest + period : rest;
+}
+
 // Visits the columns, or the rows, of a form that repeats for ever.
 class TiledAxis {
 public:
@@ -51,11 +61,7 @@ public:
     }
 
 private:
-    int64_t reduced(int64_t value) const {
-        if (value >= 0 && value < period_) return value;
-        const int64_t rest = value % period_;
-        return rest < 0 ? rest + period_ : rest;
-    }
+    int64_t reduced(int64_t value) const { return wrapped(value, period_); }
 
     int64_t period_;
     int64_t value_;
@@ -194,7 +200,8 @@ void transformSamples(Samples samples, const ColorTransform& transform) {
     }
 }
 
-// Follows a span from left to right.
+// Follows a span from left to right. The coordinates in a tiled form are kept within it, so that the axes
+// seldom have to divide.
 class BitmapShader {
 public:
     BitmapShader(BitmapFill& fill, std::span<const uint32_t> bits, const ColorTransform* transform, Span span)
@@ -203,7 +210,10 @@ public:
           transform_(transform),
           x_(span.left),
           s_(coordinateAt(fill, fill.sSlope, {span.left, span.y})),
-          t_(coordinateAt(fill, fill.tSlope, {span.left, span.y})) {}
+          t_(coordinateAt(fill, fill.tSlope, {span.left, span.y})),
+          origin_(static_cast<uint64_t>(s_.value) - static_cast<uint64_t>(s_.step) * x_) {
+        keepWithinTile();
+    }
 
     int32_t operator()(Samples samples, int32_t stride) {
         shadeFrom(s_, t_, samples, stride);
@@ -224,6 +234,7 @@ public:
         x_ += subPixels;
         s_.advance(subPixels);
         t_.advance(subPixels);
+        keepWithinTile();
     }
 
     // Whole pixels look alike on all the sub-scan-lines of a row when they lie on one row of the form.
@@ -231,11 +242,16 @@ public:
         if (t_.step != 0) return std::nullopt;
         const uint32_t* row = fill_.isTiled != 0 ? rowOf(TiledAxis{t_, fill_.height, 1})
                                                  : rowOf(ClippedAxis{t_, fill_.height, 1});
-        const uint64_t origin = static_cast<uint64_t>(s_.value) - static_cast<uint64_t>(s_.step) * x_;
-        return ShareKey{&fill_, row, origin, s_.step, y};
+        return ShareKey{&fill_, row, origin_, s_.step, y};
     }
 
 private:
+    void keepWithinTile() {
+        if (fill_.isTiled == 0) return;
+        s_.value = wrapped(s_.value, fill_.width * FixedOne);
+        t_.value = wrapped(t_.value, fill_.height * FixedOne);
+    }
+
     const uint32_t* rowOf(auto rows) const { return bits_.data() + int64_t{rows.next()} * fill_.wordsPerRow; }
 
     bool isInForm(Samples samples) const {
@@ -258,6 +274,7 @@ private:
     int32_t x_;
     Coordinate s_;
     Coordinate t_;
+    uint64_t origin_;  // of s at sub-pixel 0, as if it were not kept within the tile
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -146,11 +147,17 @@ private:
     static void apply(Run run) {
         if (run.shares == nullptr)
             return updatePixels({run.first, run.end}, [=](auto& pixels, int32_t) { pixels += run.share; });
-        updatePixels({run.first, run.end}, [=]<class T>(T& pixels, int32_t i) {
-            T shares;
-            std::memcpy(&shares, run.shares + i, sizeof shares);
-            pixels += shares * run.times;
-        });
+        const auto addTimes = [&](auto times) {
+            updatePixels({run.first, run.end}, [=]<class T>(T& pixels, int32_t i) {
+                T shares;
+                std::memcpy(&shares, run.shares + i, sizeof shares);
+                pixels += times(shares);
+            });
+        };
+        // Four registers of pixels have no product of their own, but can be shifted.
+        if (!std::has_single_bit(run.times))
+            return addTimes([times = run.times](auto shares) { return shares * times; });
+        addTimes([shift = std::countr_zero(run.times)](auto shares) { return shares << shift; });
     }
 
     bool hold(Run run) {
