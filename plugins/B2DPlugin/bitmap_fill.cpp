@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstring>
 #include <optional>
+#include <type_traits>
 
 #include "fill_coordinates.h"
 #include "fills.h"
@@ -98,8 +99,13 @@ private:
 // Many forms of depth 32 carry no alpha. For one pixel, or four.
 template <class Pixels>
 Pixels withAlpha(Pixels pixels) {
-    const auto lacksAlpha = (pixels != 0) & (pixels >> AlphaShift == 0);
-    return lacksAlpha ? pixels | AlphaMask : pixels;
+    // Colours other than 0 with an alpha of 0 are those from 1 up to the alpha's lowest bit.
+    constexpr uint32_t LowestAlpha = 1U << AlphaShift;
+    const auto lacksAlpha = pixels - 1 < LowestAlpha - 1;
+    if constexpr (std::is_integral_v<Pixels>)
+        return lacksAlpha ? pixels | AlphaMask : pixels;
+    else
+        return pixels | (lacksAlpha & AlphaMask);
 }
 
 template <class Axis>
