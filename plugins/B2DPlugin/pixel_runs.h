@@ -122,7 +122,10 @@ public:
     // Must come before the pixels are shown or cleared, before a table changes its key, and before the
     // primitive ends.
     void settle() {
-        while (heldCount_ > 0) apply(held_[--heldCount_]);
+        while (heldCount_ > 0) {
+            const Run& run = held_[--heldCount_];
+            apply(run, run.first, run.end);
+        }
     }
 
 private:
@@ -132,46 +135,48 @@ private:
         uint32_t share;
         const uint32_t* shares = nullptr;  // one for each pixel, instead
         uint32_t times = 1;
-
-        Run part(uint32_t* from, uint32_t* to) const {
-            return {from, to, share, shares != nullptr ? shares + (from - first) : nullptr, times};
-        }
     };
 
     static constexpr size_t MostHeld = 8;
 
-    void addRun(Run run) {
-        if (run.end - run.first < ShortestHeld || !hold(run)) apply(run);
+    void addRun(const Run& run) {
+        if (run.end - run.first < ShortestHeld || !hold(run)) apply(run, run.first, run.end);
     }
 
-    static void apply(Run run) {
+    // Adds to the pixels of the run from `first` up to `end`. Runs are changed in place, and parts of them
+    // are not copied, since that is slower than what it saves.
+    static void apply(const Run& run, uint32_t* first, uint32_t* end) {
         if (run.shares == nullptr)
-            return updatePixels({run.first, run.end}, [=](auto& pixels, int32_t) { pixels += run.share; });
-        const auto addTimes = [&](auto times) {
-            updatePixels({run.first, run.end}, [=]<class T>(T& pixels, int32_t i) {
-                T shares;
-                std::memcpy(&shares, run.shares + i, sizeof shares);
-                pixels += times(shares);
+            return updatePixels({first, end},
+                                [share = run.share](auto& pixels, int32_t) { pixels += share; });
+        const auto addTimes = [&, shares = run.shares + (first - run.first)](auto times) {
+            updatePixels({first, end}, [=]<class T>(T& pixels, int32_t i) {
+                T some;
+                std::memcpy(&some, shares + i, sizeof some);
+                pixels += times(some);
             });
         };
         // Four registers of pixels have no product of their own, but can be shifted.
         if (!std::has_single_bit(run.times))
-            return addTimes([times = run.times](auto shares) { return shares * times; });
-        addTimes([shift = std::countr_zero(run.times)](auto shares) { return shares << shift; });
+            return addTimes([times = run.times](auto some) { return some * times; });
+        addTimes([shift = std::countr_zero(run.times)](auto some) { return some << shift; });
     }
 
-    bool hold(Run run) {
+    bool hold(const Run& run) {
         for (Run& held : std::span{held_}.first(heldCount_)) {
             if ((held.shares == nullptr) != (run.shares == nullptr)) continue;
-            Run common = held.part(std::max(held.first, run.first), std::min(held.end, run.end));
-            if (common.end - common.first < ShortestHeld) continue;
-            common.share += run.share;
-            common.times += run.times;
+            uint32_t* const first = std::max(held.first, run.first);
+            uint32_t* const end = std::min(held.end, run.end);
+            if (end - first < ShortestHeld) continue;
             const Run& leftmost = held.first < run.first ? held : run;
             const Run& rightmost = held.end > run.end ? held : run;
-            apply(leftmost.part(leftmost.first, common.first));
-            apply(rightmost.part(common.end, rightmost.end));
-            held = common;
+            apply(leftmost, leftmost.first, first);
+            apply(rightmost, end, rightmost.end);
+            if (held.shares != nullptr) held.shares += first - held.first;
+            held.first = first;
+            held.end = end;
+            held.share += run.share;
+            held.times += run.times;
             return true;
         }
         if (heldCount_ == MostHeld) return false;
