@@ -2,7 +2,6 @@
 #include <gmock/gmock.h>
 
 #include <random>
-#include <span>
 
 #include "drawing.h"
 #include "tests/support/module_test.h"
