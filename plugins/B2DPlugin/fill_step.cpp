@@ -31,20 +31,27 @@ void paintGradientRecord(WorkBuffer& buffer, const SpanPainter& painter, int32_t
 
 // The image may have changed its forms since the fill was added. One that has gone or has another size
 // draws nothing.
-void paintBitmapRecord(WorkBuffer& buffer, const Canvas& canvas, const SpanPainter& painter, int32_t index,
+void paintBitmapRecord(WorkBuffer& buffer, Canvas& canvas, const SpanPainter& painter, int32_t index,
                        Span span) {
     auto* fill = fillWithColorsAt<BitmapFill>(buffer, index);
     if (fill == nullptr || !buffer.verify(isConsistent(*fill))) return;
     if (static_cast<uint32_t>(fill->imageIndex) >= canvas.forms.size()) return;
     const std::span<const uint32_t> bits = canvas.forms[fill->imageIndex];
     if (bits.empty() || std::ssize(bits) != fill->wordCount) return;
+    // A form may be drawn from the span buffer itself, which must then hold what it is said to, and which
+    // changes as it is painted.
+    const bool isDrawnFromSpan =
+        bits.data() < std::to_address(canvas.span.end()) && canvas.span.data() < std::to_address(bits.end());
+    if (isDrawnFromSpan) {
+        canvas.stale.clearRest();
+        canvas.adder.settle();
+    }
     const Header& header = buffer.header;
-    paintBitmap(painter, *fill, bits, header.usesColorTransform != 0 ? &header.colorTransform : nullptr,
-                span);
+    paintBitmap(painter, *fill, bits, header.usesColorTransform != 0 ? &header.colorTransform : nullptr, span,
+                isDrawnFromSpan ? nullptr : &canvas.shares);
 }
 
-Progress paintRecord(WorkBuffer& buffer, const Canvas& canvas, const SpanPainter& painter,
-                     FillRequest request) {
+Progress paintRecord(WorkBuffer& buffer, Canvas& canvas, const SpanPainter& painter, FillRequest request) {
     Header& header = buffer.header;
     header.exportedFill = request;
     const auto* record = buffer.recordAt<Record>(request.fill);
@@ -133,7 +140,7 @@ private:
 
     WorkBuffer& buffer_;
     Header& header_;
-    const Canvas& canvas_;
+    Canvas& canvas_;
     SpanPainter painter_;
     FillStack stack_;
     int32_t leftLimit_;

@@ -11,11 +11,18 @@
 namespace gorvel::b2d {
 namespace {
 
+// Without anti-aliasing, a fill step that follows at once stores over most of what it would clear.
+enum class Clearing { Now, BeforeFills };
+
 // Clears the pixels from `first` up to but not including `end`, as far as there are any.
-void clearSpan(Header& header, const Canvas& canvas, int32_t first, int32_t end) {
+void clearSpan(Header& header, Canvas& canvas, int32_t first, int32_t end,
+               Clearing clearing = Clearing::Now) {
     first = std::max(first, 0);
     end = std::min(end, header.spanSize);
-    if (first < end) std::fill(canvas.span.begin() + first, canvas.span.begin() + end, 0);
+    if (clearing == Clearing::BeforeFills && header.sampling.shift == 0)
+        canvas.stale.hold(canvas.span, first, end);
+    else if (first < end)
+        std::fill(canvas.span.begin() + first, canvas.span.begin() + end, 0);
     header.dirtyLeft = header.spanSize;
     header.dirtyRight = 0;
 }
@@ -31,7 +38,7 @@ void prepareClip(Header& header) {
     header.clip = {scaled(pixels.left), scaled(pixels.right), scaled(pixels.top), scaled(pixels.bottom)};
 }
 
-void beginEdgeProcessing(WorkBuffer& buffer, const Canvas& canvas) {
+void beginEdgeProcessing(WorkBuffer& buffer, Canvas& canvas) {
     Header& header = buffer.header;
     setAntialiasLevel(header, header.sampling.level);
     prepareClip(header);
@@ -68,10 +75,12 @@ void takeFillStep(WorkBuffer& buffer, Canvas& canvas) {
     const Stopwatch stopwatch{header, Activity::Fills};
     const int32_t shift = header.sampling.shift;
     if (header.spanClearPending != 0 && (header.currentY & header.sampling.scanMask) == 0)
-        clearSpan(header, canvas, header.dirtyLeft >> shift, Wrapping{header.dirtyRight >> shift} + 1);
+        clearSpan(header, canvas, header.dirtyLeft >> shift, Wrapping{header.dirtyRight >> shift} + 1,
+                  Clearing::BeforeFills);
     header.spanClearPending = 0;
 
     const Progress progress = fillActiveEdgeSpans(buffer, canvas);
+    canvas.stale.clearRest();
     if (buffer.isStopped()) return;
     if (progress == Progress::WaitsForImage) {
         header.state = State::AwaitingFill;

@@ -22,7 +22,9 @@ class SpanPainter {
 public:
     SpanPainter(Canvas& canvas, const Sampling& sampling)
         : pixels_(canvas.span.data()),
+          pixelCount_(canvas.span.size()),
           adder_(canvas.adder),
+          stale_(canvas.stale),
           shift_(sampling.shift),
           scanMask_(sampling.scanMask),
           colorShift_(sampling.colorShift),
@@ -31,9 +33,12 @@ public:
 
     void paintSolid(int32_t left, int32_t right, uint32_t color) const {
         if (left >= right) return;
-        if (shift_ == 0)
-            return updatePixels(pixelsBetween(left, right),
-                                [=]<class T>(T& pixels, int32_t) { pixels = T{} + color; });
+        if (shift_ == 0) {
+            stale_.reach(left);
+            updatePixels(pixelsBetween(left, right),
+                         [=]<class T>(T& pixels, int32_t) { pixels = T{} + color; });
+            return stale_.pass(right);
+        }
         const auto [wholeStart, wholeEnd] = wholePixelsOf(left, right);
         pixels_[left >> shift_] += shareOfSubPixel(color) * (wholeStart - left);
         adder_.add(pixelsBetween(wholeStart, wholeEnd), shareOfPixel(color));
@@ -44,11 +49,40 @@ public:
     // answers their number. Fewer than were asked for end the painting. Answers how far it came.
     int32_t paint(int32_t left, int32_t right, auto&& shade) const {
         if (left >= right) return left;
-        if (shift_ == 0) return left + shade(pixelsBetween(left, right), 1);
+        if (shift_ == 0) {
+            stale_.reach(left);
+            const int32_t end = left + shade(pixelsBetween(left, right), 1);
+            stale_.pass(end);
+            return end;
+        }
         const auto [wholeStart, wholeEnd] = wholePixelsOf(left, right);
         int32_t x = paintSubPixels(left, wholeStart, shade);
         if (x == wholeStart) x = paintWholePixels(x, wholeEnd, shade);
         return x == wholeEnd ? paintSubPixels(x, right, shade) : x;
+    }
+
+    // Like paint(), for a shader whose samples at whole pixels are the same on every sub-scan-line of a row
+    // that gives the same key. Those of long runs are made once into the table, and summed by the adder.
+    // Besides shading, `shader.shadeAt(x, colors, stride)` shades from sub-pixel x without moving on, and
+    // `shader.skip(count)` moves on by so many sub-pixels.
+    int32_t paintRepeating(int32_t left, int32_t right, auto& shader, ShareTable& table, ShareKey key) const {
+        const auto [wholeStart, wholeEnd] = wholePixelsOf(left, right);
+        if (shift_ == 0 || ((wholeEnd - wholeStart) >> shift_) < RunAdder::ShortestHeld)
+            return paint(left, right, shader);
+        if (const int32_t x = paintSubPixels(left, wholeStart, shader); x != wholeStart) return x;
+        key.row >>= shift_;
+        if (!table.holds(key)) adder_.settle();
+        const auto make = [&](int32_t pixel, std::span<uint32_t> shares) {
+            shader.shadeAt(pixel << shift_, shares, 1 << shift_);
+            updatePixels(shares, [mask = pixelMask_, shift = shift_](auto& colors, int32_t) {
+                colors = (colors & mask) >> shift;
+            });
+        };
+        const uint32_t* shares =
+            table.cover(key, wholeStart >> shift_, wholeEnd >> shift_, pixelCount_, make);
+        adder_.addEach(pixelsBetween(wholeStart, wholeEnd), shares);
+        shader.skip(wholeEnd - wholeStart);
+        return paintSubPixels(wholeEnd, right, shader);
     }
 
     // One colour for each sub-pixel from `left` on.
@@ -107,7 +141,9 @@ private:
     }
 
     uint32_t* pixels_;
+    size_t pixelCount_;
     RunAdder& adder_;
+    StaleRun& stale_;
     int32_t shift_;
     int32_t scanMask_;
     int32_t colorShift_;

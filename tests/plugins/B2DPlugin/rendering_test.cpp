@@ -48,23 +48,117 @@ TEST_P(Rendering, EveryWayOfDrivingGivesTheSamePixelsAlsoInAGrowingMovingBuffer)
     }
 }
 
-// Only when a whole row is rendered at once are the long runs of its sub-scan-lines summed beforehand.
+// Only when a whole row is rendered at once are the long runs of its sub-scan-lines summed beforehand: of
+// solid colours, and of a form that the rows of pixels cross without turning.
 TEST_P(Rendering, LongRunsAddUpAlikeHoweverTheyOverlap) {
     constexpr int Width = 3000;
     std::mt19937 random{11};
     const auto below = [&](int limit) { return static_cast<int>(random() % limit); };
+    Words texels(120);
+    std::ranges::generate(texels, [&] { return below(3) == 0 ? 0 : random(); });
+    Words palette(256);
+    std::ranges::generate(palette, [&] { return 0xFF000000 | random(); });
+    const struct {
+        Literal form;  // none for colours alone
+        Literal colorMap;
+        bool isTiled;
+        int slant;  // of the columns of the form
+    } paints[] = {{nil, nil, true, 0},
+                  {formOf(40, 3, 32, texels), nil, true, 0},
+                  {formOf(160, 3, 8, texels), palette, false, 0},
+                  {formOf(80, 3, 16, texels), nil, true, 0},
+                  {formOf(40, 3, 32, texels), nil, true, 3}};
     for (const int level : {2, 4}) {
-        Drawing drawings[] = {{Width, 12, level}, {Width, 12, level}, {Width, 12, level}};
-        for (int i = 0; i < 24; ++i) {
-            const int x = i * Width / 24;
-            const int slant = below(i < 16 ? 40 : 2000) - 20;
-            const Integers points{x, 0, x + 150, 0, x + 150 - slant, 12, x + slant, 12, x, 0};
-            const uint32_t color = 0xFF000000 | below(1 << 24);
-            for (Drawing& drawing : drawings) drawing.insist("AddPolygon", points, 5, color, 0, 0);
+        for (const auto& [form, colorMap, isTiled, slant] : paints) {
+            Drawing drawings[4] = {
+                {Width, 24, level}, {Width, 24, level}, {Width, 24, level}, {Width, 24, level}};
+            const bool hasForm = form != nil;
+            std::vector<Literal> fills;
+            for (Drawing& drawing : drawings) {
+                if (&drawing >= &drawings[2])
+                    drawing.call("SetColorTransform", std::vector<float>{0.5, 10, 1, 0, 1, -0.25, 1, 0});
+                if (!hasForm) continue;
+                drawing.engine.set(EngineField::Forms, arrayOf({form}));
+                fills.push_back(drawing.insist("AddBitmapFill", form, colorMap, isTiled, pointOf(-7, 1),
+                                               pointOf(30, 0), pointOf(-slant, 2), 1));
+            }
+            for (int i = 0; i < 24; ++i) {
+                const int x = i * Width / 24;
+                const int lean = below(i < 16 ? 40 : 2000) - 20;
+                const Integers points{x, 0, x + 150, 0, x + 150 - lean, 12, x + lean, 12, x, 0};
+                const uint32_t color = 0xFF000000 | below(1 << 24);
+                for (size_t k = 0; k < 4; ++k)
+                    drawings[k].insist("AddPolygon", points, 5,
+                                       !hasForm || i % 3 == 0 ? Literal{color} : fills[k], 0, 0);
+            }
+            // Below them, one shape alone widens and narrows on both sides.
+            const Integers diamond{1500, 12, 2900, 18, 1500, 24, 100, 18, 1500, 12};
+            for (size_t k = 0; k < 4; ++k)
+                drawings[k].insist("AddPolygon", diamond, 5, hasForm ? fills[k] : Literal{Red}, 0, 0);
+            EXPECT_EQ(drawings[1].render("RenderScanline"), drawings[0].render()) << level;
+            EXPECT_EQ(drawings[3].renderStepwise(), drawings[2].render()) << level;
         }
-        const Words whole = drawings[0].render();
-        EXPECT_EQ(drawings[1].render("RenderScanline"), whole);
-        EXPECT_EQ(drawings[2].renderStepwise(), whole);
+    }
+}
+
+// Rows of many widths, in all kinds of fill, and each is seen in the span buffer after it was shown.
+TEST_P(Rendering, TheSpanBufferHoldsTheRowJustShownAndNothingOlder) {
+    constexpr int Width = 120;
+    constexpr int Height = 30;
+    std::mt19937 random{5};
+    const auto anywhere = [&](int side) { return static_cast<int>(random() % (side + 40)) - 20; };
+    for (const int level : {1, 2, 4}) {
+        Drawing drawing{Width, Height, level};
+        const Literal form = formOf(2, 2, 32, Words{Red, Green, Blue, 0});
+        drawing.engine.set(EngineField::Forms, arrayOf({form}));
+        const Literal fills[] = {
+            Red,
+            drawing.insist("AddGradientFill", rampOf(16), pointOf(30, 0), pointOf(40, 9), pointOf(0, 9),
+                           false),
+            drawing.insist("AddGradientFill", rampOf(9), pointOf(60, 15), pointOf(12, 0), pointOf(0, 9),
+                           true),
+            drawing.insist("AddBitmapFill", form, nil, true, pointOf(0, 0), pointOf(6, 2), pointOf(-2, 6), 1),
+        };
+        for (int i = 0; i < 12; ++i) {
+            Integers points;
+            for (int k = 0; k < 6; ++k) points.push_back(anywhere(k % 2 == 0 ? Width : Height));
+            drawing.insist("AddPolygon", points, 3, fills[i % 4], 0, 0);
+        }
+        int rowsSeen = 0;
+        while (!drawing.call("FinishedProcessing").boolean()) {
+            drawing.insist("RenderScanline", drawing.edgeExport, drawing.fillExport);
+            const bool isFinished = drawing.call("FinishedProcessing").boolean();
+            const int firstSubLine = drawing.word(CurrentY) - (isFinished ? level - 1 : level);
+            const int y = firstSubLine / level;
+            if (firstSubLine % level != 0 || y >= Height) continue;
+            Words span = drawing.engine[EngineField::Span].elements<uint32_t>();
+            span.pop_back();
+            ASSERT_EQ(span, drawing.row(y)) << "level " << level << ", row " << y;
+            ++rowsSeen;
+        }
+        EXPECT_GT(rowsSeen, Height / 2);
+    }
+}
+
+// Whole rows are rendered with the span buffer's clearing and adding put off where no one sees it.
+TEST_P(Rendering, AFormDrawnFromTheSpanBufferSeesAllThatItHolds) {
+    constexpr int Width = 300;
+    for (const int level : {1, 4}) {
+        const auto render = [&](const std::function<Words(Drawing&)>& way) {
+            Drawing drawing{Width, 3, level};
+            const Handle span = drawing.engine[EngineField::Span];
+            const Literal form = formOf(Width + 1, 1, 32, span);
+            drawing.engine.set(EngineField::Forms, arrayOf({form}));
+            const Handle sampler = drawing.insist("AddBitmapFill", form, nil, true, pointOf(-100, 0),
+                                                  pointOf(Width + 1, 0), pointOf(0, 1), 1);
+            drawing.addBox(100, 0, 300, 1, Red);
+            drawing.addBox(0, 1, 100, 3, sampler);
+            drawing.addBox(100, 2, 300, 3, Green);
+            return way(drawing);
+        };
+        const Words whole = render([](Drawing& drawing) { return drawing.render(); });
+        EXPECT_EQ(render(&Drawing::renderStepwise), whole) << level;
+        EXPECT_EQ(Words(whole.begin() + Width, whole.begin() + Width + 100), Words(100, 0)) << level;
     }
 }
 
