@@ -1,7 +1,5 @@
 // B3DAcceleratorPlugin: 3D rendering on the graphics hardware. Each primitive reads its arguments and hands
 // them to the back end that was chosen when the module started.
-#include <new>
-
 #include "backend.h"
 #include "gorvel/module.h"
 #include "gorvel/pixel_layout.h"
@@ -274,11 +272,8 @@ void primitiveRenderVertexBuffer() {
                               .vertices = readVertexArray(call[4], vertexCount),
                               .indices = readIndexArray(call[6], call[7].smallInteger(), vertexCount)};
     if (failed()) return;
-    try {
-        answerIfDone(call, backend->renderVertexBuffer(renderer, buffer));
-    } catch (const std::bad_alloc&) {
-        fail();  // no room for the driver's index list
-    }
+    // The driver's index list may find no room.
+    failOnBadAlloc([&] { answerIfDone(call, backend->renderVertexBuffer(renderer, buffer)); });
 }
 
 // A change of the preference takes effect when the module is next loaded.

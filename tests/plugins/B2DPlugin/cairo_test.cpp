@@ -5,6 +5,7 @@
 #include "scene.h"
 #include "tests/support/module_test.h"
 #include "tests/support/utilities/files.h"
+#include "tests/support/utilities/pictures.h"
 #include "tests/support/utilities/png.h"
 
 namespace gorvel::test {
@@ -63,14 +64,6 @@ bool isNearEdge(const Words& regions, int x, int y) {
     return false;
 }
 
-int greatestDifference(uint32_t a, uint32_t b) {
-    int greatest = 0;
-    for (const int shift : {0, 8, 16, 24})
-        greatest = std::max(
-            greatest, std::abs(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF)));
-    return greatest;
-}
-
 GORVEL_MODULE_SUITE(Pictures, "B2DPlugin");
 
 TEST_P(Pictures, AgreeWithCairoAwayFromTheEdgesAtEachLevel) {
@@ -93,7 +86,7 @@ TEST_P(Pictures, AgreeWithCairoAwayFromTheEdgesAtEachLevel) {
             for (int i = 0; i < Width * Height; ++i) {
                 if (isNearEdge(regions, i % Width, i / Width)) continue;
                 ++compared;
-                ASSERT_LE(greatestDifference(pixels[i], cairo.pixels[i]), tolerance)
+                ASSERT_LE(greatestChannelDifference(pixels[i], cairo.pixels[i]), tolerance)
                     << name << " at level " << level << ": " << i % Width << ", " << i / Width;
             }
             EXPECT_GT(compared, Width * Height / 2);
