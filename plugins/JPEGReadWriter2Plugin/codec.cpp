@@ -116,7 +116,9 @@ void readPicture(jpeg_decompress_struct& codec, const Form& form, Dithering dith
         codec.out_color_space = FormColors;
     jpeg_start_decompress(&codec);
     const auto samples = allocateRow<uint8_t>(codec, size_t{codec.output_width} * codec.output_components);
-    const auto colors = allocateRow<uint32_t>(codec, codec.output_width);
+    // The library stores a row that starts on a boundary of 16 or 32 bytes past the caches. This one is read
+    // back at once, so it starts a word after the boundary that the pool gives it.
+    const auto colors = allocateRow<uint32_t>(codec, size_t{codec.output_width} + 1).subspan(1);
     for (int32_t y = 0; y < form.height; ++y) {
         readColors(codec, samples, form.depth == 32 ? form.row(y) : colors);
         if (form.depth == 16) narrowRow(colors, form.row(y), dithering, y);
