@@ -49,7 +49,8 @@ void flushMethodCache() { methodLookupCache.fill({}); }
 void flushMethodCacheRange(Address start, Address end) {
     const auto isInside = [=](Oop oop) { return oop - start < end - start; };
     flushEntriesThat([&](const MethodCacheEntry& entry) {
-        return isInside(entry.selector) || isInside(entry.lookupClass) || isInside(entry.method);
+        return isInside(entry.selector) || isInside(entry.lookupClass) || isInside(entry.method) ||
+               isInside(entry.bound.literal);
     });
 }
 

@@ -260,12 +260,8 @@ private:
 
     const uint32_t* rowOf(auto rows) const { return bits_.data() + int64_t{rows.next()} * fill_.wordsPerRow; }
 
-    bool isInForm(Samples samples) const {
-        return samples.data() < std::to_address(bits_.end()) && bits_.data() < std::to_address(samples.end());
-    }
-
     void shadeFrom(Coordinate s, Coordinate t, Samples samples, int32_t stride) const {
-        const bool mayMakeColors = !isInForm(samples);
+        const bool mayMakeColors = !overlap(samples, bits_);
         const bool hasColors =
             fill_.isTiled != 0
                 ? fetchPixels<TiledAxis>(samples, fill_, bits_.data(), s, t, stride, mayMakeColors)

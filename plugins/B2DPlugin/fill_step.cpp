@@ -40,8 +40,7 @@ void paintBitmapRecord(WorkBuffer& buffer, Canvas& canvas, const SpanPainter& pa
     if (bits.empty() || std::ssize(bits) != fill->wordCount) return;
     // A form may be drawn from the span buffer itself, which must then hold what it is said to, and which
     // changes as it is painted.
-    const bool isDrawnFromSpan =
-        bits.data() < std::to_address(canvas.span.end()) && canvas.span.data() < std::to_address(bits.end());
+    const bool isDrawnFromSpan = overlap(bits, canvas.span);
     if (isDrawnFromSpan) {
         canvas.stale.clearRest();
         canvas.adder.settle();

@@ -30,6 +30,11 @@ inline void updatePixels(std::span<uint32_t> pixels, auto change) {
     for (; i < count; ++i) change(pixels[i], i);
 }
 
+// Whether two runs of pixels share any, as a form and the span buffer may.
+inline bool overlap(std::span<const uint32_t> a, std::span<const uint32_t> b) {
+    return a.data() < b.data() + b.size() && b.data() < a.data() + a.size();
+}
+
 // Pixels of the last row that are yet to be cleared, from `first` up to but not including `end`.
 //
 // Without anti-aliasing, painting stores over pixels, so that only those that it does not reach need

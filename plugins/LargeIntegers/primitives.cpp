@@ -95,6 +95,7 @@ void largeIntDivideMagnitudes(const Operands& call) {
     }
 
     const Division division = divide(dividend.digits().first(length), divisorDigits);
+    // Made after the remainder, so the class is read afresh.
     const auto makeQuotient = [&] {
         return newLargeInteger(largeClassOfSign(isNegative), division.quotient.digits(),
                                length - divisorDigits.size() + 1);
