@@ -79,9 +79,6 @@ function(_gorvel_register_tests name)
     if(arg_LOCK)
         list(APPEND properties RESOURCE_LOCK ${arg_LOCK})
     endif()
-    if(arg_SERIAL)
-        list(APPEND properties RUN_SERIAL TRUE)
-    endif()
 
     if(WIN32)
         add_test(NAME ${GORVEL_BUILD_NAME}.${name} COMMAND ${name})
@@ -125,12 +122,12 @@ function(gorvel_add_test name)
     _gorvel_add_test_program(${name} gmock gtest_main)
 endfunction()
 
-# gorvel_add_system_test(<name> ... [LOCK <resource>] [SERIAL])
+# gorvel_add_system_test(<name> ... [LOCK <resource>])
 #
 # A GoogleTest program of the native preset that runs the programs of the win64 preset under Wine. It has no
-# core of its own. A SERIAL one runs while no other test does.
+# core of its own.
 function(gorvel_add_system_test name)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "SERIAL" "LOCK" "SOURCES;LIBRARIES;ORACLES")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "LOCK" "SOURCES;LIBRARIES;ORACLES")
     if(NOT GORVEL_NATIVE)
         return()
     endif()

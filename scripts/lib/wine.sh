@@ -49,6 +49,10 @@ registrySettings() {
     printf '%s\n' '[HKEY_CURRENT_USER\Software\Wine\WineDbg]' '"ShowCrashDialog"=dword:00000000'
     # With no window manager, taking down Wine's stand-in for a notification area costs every headless run 2 s.
     printf '%s\n' '[HKEY_CURRENT_USER\Software\Wine\X11 Driver]' '"ShowSystray"="N"'
+    # Wine's Direct3D gives each device a thread that does its drawing. With many devices at once, those threads
+    # now and then damage Wine's memory or send the display a request that it refuses, which ends the program;
+    # drawing on the caller's thread does neither.
+    printf '%s\n' '[HKEY_CURRENT_USER\Software\Wine\Direct3D]' '"csmt"=dword:00000000'
 }
 
 makePrefix() {
