@@ -1,6 +1,7 @@
 // The test plays the image's part of the decoder, with libjpeg to read the headers and to say what is right.
 #include <algorithm>
 #include <cstdio>
+#include <random>
 
 // The library needs FILE.
 #include <jpeglib.h>
@@ -58,6 +59,118 @@ Literal componentOf(const Literals& blocks, int horizontalDivisor = 1, int verti
                                     nil, nil, mcuWidth, nil, 0});
 }
 
+// A plain model of the arithmetic that the image's decoder expects, in the textbook order of its steps. It
+// computes in 64 bits and wraps where a 32-bit machine's integers would, before each shift.
+namespace model {
+
+using Line = std::array<int64_t, 8>;
+
+int32_t wrapped(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
+
+// The accurate integer butterfly of one row or column, in 13-bit fixed point, not yet shifted down.
+Line butterfly(const Line& in) {
+    const int64_t rotation = (in[2] + in[6]) * 4433;
+    const int64_t even2 = rotation - in[6] * 15137;
+    const int64_t even3 = rotation + in[2] * 6270;
+    const int64_t even0 = (in[0] + in[4]) * 8192;
+    const int64_t even1 = (in[0] - in[4]) * 8192;
+    const int64_t sum0 = even0 + even3, sum3 = even0 - even3, sum1 = even1 + even2, sum2 = even1 - even2;
+
+    const int64_t t0 = in[7], t1 = in[5], t2 = in[3], t3 = in[1];
+    const int64_t z5 = (t0 + t1 + t2 + t3) * 9633;
+    const int64_t z1 = (t0 + t3) * -7373;
+    const int64_t z2 = (t1 + t2) * -20995;
+    const int64_t z3 = (t0 + t2) * -16069 + z5;
+    const int64_t z4 = (t1 + t3) * -3196 + z5;
+    const int64_t odd0 = t0 * 2446 + z1 + z3;
+    const int64_t odd1 = t1 * 16819 + z2 + z4;
+    const int64_t odd2 = t2 * 25172 + z2 + z3;
+    const int64_t odd3 = t3 * 12299 + z1 + z4;
+    return {sum0 + odd3, sum1 + odd2, sum2 + odd1, sum3 + odd0,
+            sum3 - odd0, sum2 - odd1, sum1 - odd2, sum0 - odd3};
+}
+
+Integers inverseDct(const Integers& coefficients, const Integers& quantisation) {
+    int32_t columns[8][8];  // [y][x]
+    for (int x = 0; x < 8; ++x) {
+        Line column{};
+        bool isFlat = true;
+        for (int y = 0; y < 8; ++y) {
+            column[y] = wrapped(int64_t{coefficients[y * 8 + x]} * quantisation[y * 8 + x]);
+            if (y > 0 && coefficients[y * 8 + x] != 0) isFlat = false;
+        }
+        const Line out = butterfly(column);
+        for (int y = 0; y < 8; ++y) columns[y][x] = isFlat ? wrapped(column[0] * 4) : wrapped(out[y]) >> 11;
+    }
+    Integers samples(64);
+    for (int y = 0; y < 8; ++y) {
+        Line row{};
+        for (int x = 0; x < 8; ++x) row[x] = columns[y][x];
+        const Line out = butterfly(row);
+        for (int x = 0; x < 8; ++x) samples[y * 8 + x] = std::clamp((wrapped(out[x]) >> 18) + 127, 0, 255);
+    }
+    return samples;
+}
+
+struct Component {
+    std::vector<Integers> blocks;
+    int horizontalDivisor, verticalDivisor, blocksPerRow, mcuWidth;
+};
+
+// The samples of a component for each pixel of the MCU, in order.
+Integers samplesOf(const Component& component, size_t pixelCount) {
+    Integers samples;
+    for (int x = 0, y = 0; samples.size() < pixelCount;) {
+        const bool isWhole = component.horizontalDivisor == 0 && component.verticalDivisor == 0;
+        const int sx = isWhole ? x : x / component.horizontalDivisor;
+        const int sy = isWhole ? y : y / component.verticalDivisor;
+        samples.push_back(
+            component.blocks.at(sx / 8 + component.blocksPerRow * (sy / 8)).at(sy % 8 * 8 + sx % 8));
+        if (++x == component.mcuWidth * 8) {
+            x = 0;
+            ++y;
+        }
+    }
+    return samples;
+}
+
+// Answers the channel's output, and leaves the bits under the mask for the next pixel.
+int64_t dither(int64_t value, int64_t mask, uint32_t& residual) {
+    residual = static_cast<uint32_t>(value & mask);
+    const int64_t kept = value & (255 - mask);
+    return kept == 0 ? 1 : kept;
+}
+
+Words colorPixels(const Component& luma, const Component& blue, const Component& red, Words& residuals,
+                  int64_t mask, size_t pixelCount) {
+    const Integers ys = samplesOf(luma, pixelCount), cbs = samplesOf(blue, pixelCount),
+                   crs = samplesOf(red, pixelCount);
+    Words pixels;
+    for (size_t i = 0; i < pixelCount; ++i) {
+        const int64_t y = ys[i], cb = cbs[i], cr = crs[i];
+        const int64_t r = y + ((cr * 91881 - 11668887) >> 16) + static_cast<int32_t>(residuals[0]);
+        const int64_t g = y + static_cast<int32_t>(residuals[1]) - (((cb - 127) * 22554) >> 16) -
+                          ((cr * 46802 - 5943854) >> 16);
+        const int64_t b = y + (((cb - 127) * 116130) >> 16) + static_cast<int32_t>(residuals[2]);
+        const int64_t outR = dither(std::clamp<int64_t>(r, 0, 255), mask, residuals[0]);
+        const int64_t outG = dither(std::clamp<int64_t>(g, 0, 255), mask, residuals[1]);
+        const int64_t outB = dither(std::clamp<int64_t>(b, 0, 255), mask, residuals[2]);
+        pixels.push_back(static_cast<uint32_t>(0xFF000000 + outR * 65536 + outG * 256 + outB));
+    }
+    return pixels;
+}
+
+Words greyPixels(const Component& component, Words& residuals, int64_t mask, size_t pixelCount) {
+    Words pixels;
+    for (const int32_t sample : samplesOf(component, pixelCount)) {
+        const int64_t value = std::min<int64_t>(sample + int64_t{static_cast<int32_t>(residuals[1])}, 255);
+        pixels.push_back(static_cast<uint32_t>(0xFF000000 + dither(value, mask, residuals[1]) * 65793));
+    }
+    return pixels;
+}
+
+}  // namespace model
+
 struct Reference {
     explicit Reference(const Bytes& data) {
         codec.err = jpeg_std_error(&errors);
@@ -95,10 +208,33 @@ struct JpegKernels : ModuleTest {
                            tableOf(*codec.dc_huff_tbl_ptrs[info.dc_tbl_no]),
                            tableOf(*codec.ac_huff_tbl_ptrs[info.ac_tbl_no]), stream),
                       nil);
-            ASSERT_EQ(block, reference.coefficients(index, mcuX * info.h_samp_factor + i % info.h_samp_factor,
-                                                    mcuY * info.v_samp_factor + i / info.h_samp_factor));
-            call("primitiveIdctInt", nil, block, Integers(std::begin(quantisation), std::end(quantisation)));
+            const Integers coefficients =
+                reference.coefficients(index, mcuX * info.h_samp_factor + i % info.h_samp_factor,
+                                       mcuY * info.v_samp_factor + i / info.h_samp_factor);
+            ASSERT_EQ(block, coefficients);
+            const Integers table(std::begin(quantisation), std::end(quantisation));
+            call("primitiveIdctInt", nil, block, table);
+            ASSERT_EQ(block, model::inverseDct(coefficients, table));
         }
+    }
+
+    static model::Component modelOf(const Handle& component) {
+        model::Component result{{},
+                                static_cast<int>(component[2].integer()),
+                                static_cast<int>(component[3].integer()),
+                                static_cast<int>(component[5].integer()),
+                                static_cast<int>(component[8].integer())};
+        for (size_t i = 0; i < component[4].size(); ++i)
+            result.blocks.push_back(component[4][i].elements<int32_t>());
+        return result;
+    }
+
+    // What the model makes of the components' samples.
+    static Words modelPixels(const Handle& components, Words& residuals, int mask, size_t pixelCount) {
+        if (components.size() == 1)
+            return model::greyPixels(modelOf(components[0]), residuals, mask, pixelCount);
+        return model::colorPixels(modelOf(components[0]), modelOf(components[1]), modelOf(components[2]),
+                                  residuals, mask, pixelCount);
     }
 
     // The picture consists of whole MCUs.
@@ -128,6 +264,8 @@ struct JpegKernels : ModuleTest {
                 call("primitiveColorConvertGrayscaleMCU", nil, components[0], mcu, zeroWords(3), 0);
             else
                 call("primitiveColorConvertMCU", nil, components, mcu, zeroWords(3), 0);
+            Words residuals(3);
+            EXPECT_EQ(mcu, modelPixels(components, residuals, 0, mcu.size())) << "MCU " << n;
             for (int y = 0; y < mcuHeight; ++y)
                 std::copy_n(&mcu.body<uint32_t>()[y * mcuWidth], mcuWidth,
                             &pixels[(mcuY * mcuHeight + y) * width + mcuX * mcuWidth]);
@@ -151,6 +289,99 @@ TEST_P(JpegKernels, GiveTheLibrarysCoefficientsAndNearlyItsPixels) {
             ASSERT_LE(greatestChannelDifference(pixels[i], expected.at(i)), 5)
                 << testing::PrintToString(encoder) << " at " << i;
     }
+}
+
+TEST_P(JpegKernels, TransformEveryCoefficientExactly) {
+    std::mt19937 random{7};
+    const auto between = [&](int32_t low, int32_t high) {
+        return std::uniform_int_distribution<int32_t>{low, high}(random);
+    };
+    std::vector<std::pair<Integers, Integers>> cases;
+    // Each coefficient alone shows its own constants.
+    for (int position = 0; position < 64; ++position)
+        for (const int32_t value : {1, -1, 3, -700, 2047}) {
+            Integers coefficients(64);
+            coefficients[position] = value;
+            Integers table(64);
+            std::ranges::generate(table, [&] { return between(1, 255); });
+            cases.emplace_back(coefficients, table);
+        }
+    // Pictures' blocks, and blocks that no picture has, whose products wrap round.
+    for (const auto& [range, quantisation] :
+         {std::pair{60, 40}, {1023, 255}, {1 << 20, 1 << 10}, {1 << 30, 1 << 30}})
+        for (int n = 0; n < 40; ++n) {
+            Integers coefficients(64), table(64);
+            for (int i = 0; i < 64; ++i) {
+                coefficients[i] = between(0, 3) == 0 ? between(-range, range) : 0;
+                table[i] = between(1, quantisation);
+            }
+            coefficients[0] = between(-range, range);
+            cases.emplace_back(coefficients, table);
+        }
+    for (const auto& [coefficients, table] : cases) {
+        const Handle block = make(coefficients);
+        ASSERT_EQ(call("primitiveIdctInt", nil, block, table), nil);
+        ASSERT_EQ(block, model::inverseDct(coefficients, table))
+            << testing::PrintToString(coefficients) << " with " << testing::PrintToString(table);
+    }
+}
+
+TEST_P(JpegKernels, ConvertEverySampleExactlyWhateverTheSubsampling) {
+    struct Layout {
+        int lumaBlocks, lumaPerRow;
+        int chromaDivisorX, chromaDivisorY;
+        int mcuWidth, pixelCount;
+    };
+    const Layout layouts[] = {
+        {1, 1, 1, 1, 1, 64},  {2, 2, 2, 1, 2, 128}, {4, 2, 2, 2, 2, 256},
+        {2, 1, 1, 2, 1, 128}, {1, 1, 0, 0, 1, 64},
+    };
+    std::mt19937 random{11};
+    const auto blocksOf = [&](int count) {
+        std::vector<Integers> blocks(count, Integers(64));
+        for (Integers& block : blocks)
+            std::ranges::generate(block, [&] {
+                // Mostly samples, sometimes beyond them.
+                const int32_t sample = std::uniform_int_distribution<int32_t>{0, 255}(random);
+                return random() % 8 == 0 ? std::uniform_int_distribution<int32_t>{-1000, 1255}(random)
+                                         : sample;
+            });
+        return blocks;
+    };
+    const auto literalOf = [](const model::Component& component) {
+        return componentOf(Literals(component.blocks.begin(), component.blocks.end()),
+                           component.horizontalDivisor, component.verticalDivisor, component.blocksPerRow,
+                           component.mcuWidth);
+    };
+    for (const Layout& layout : layouts)
+        for (const int mask : {0, 1, 7, 31, 255, 0x5A}) {
+            SCOPED_TRACE(testing::Message() << layout.pixelCount << " pixels, mask " << mask);
+            const int lumaDivisor = layout.chromaDivisorX == 0 ? 0 : 1;
+            const model::Component luma{blocksOf(layout.lumaBlocks), lumaDivisor, lumaDivisor,
+                                        layout.lumaPerRow, layout.mcuWidth};
+            const model::Component blue{blocksOf(1), layout.chromaDivisorX, layout.chromaDivisorY, 1,
+                                        layout.mcuWidth};
+            const model::Component red{blocksOf(1), layout.chromaDivisorX, layout.chromaDivisorY, 1,
+                                       layout.mcuWidth};
+            Words start(3);
+            for (uint32_t& residual : start) residual = static_cast<uint32_t>(random() % (mask + 1U));
+
+            Words residuals = start;
+            const Words colors = model::colorPixels(luma, blue, red, residuals, mask, layout.pixelCount);
+            const Handle colorResiduals = make(start);
+            const Handle pixels = make(zeroWords(layout.pixelCount));
+            call("primitiveColorConvertMCU", nil, arrayOf({literalOf(luma), literalOf(blue), literalOf(red)}),
+                 pixels, colorResiduals, mask);
+            EXPECT_EQ(pixels, colors);
+            EXPECT_EQ(colorResiduals, residuals);
+
+            residuals = start;
+            const Words greys = model::greyPixels(luma, residuals, mask, layout.pixelCount);
+            const Handle greyResiduals = make(start);
+            call("primitiveColorConvertGrayscaleMCU", nil, literalOf(luma), pixels, greyResiduals, mask);
+            EXPECT_EQ(pixels, greys);
+            EXPECT_EQ(greyResiduals, residuals);
+        }
 }
 
 TEST_P(JpegKernels, SkipAStuffedZeroAndStopAtAMarker) {
