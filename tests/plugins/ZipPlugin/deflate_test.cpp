@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
 #include <tuple>
 
 #include "tests/plugins/ZipPlugin/streams.h"
@@ -9,34 +12,72 @@ namespace {
 // Each is a literal and 0, or a length and a distance.
 using Entries = std::vector<std::pair<int, int>>;
 
-// Compares every earlier position with the same hash, newest first, and keeps no chains.
-Entries modelScan(const Bytes& text, int end, int chainLength, int goodMatch) {
-    const auto hashAt = [&](int p) { return (text[p] << 10 ^ text[p + 1] << 5 ^ text[p + 2]) & 32767; };
-    const auto longest = [&](int p, std::pair<int, int> best) {
-        int tries = 0;
-        for (int c = p - 1; c >= 0 && p - c < 32768 && tries < chainLength; --c) {
-            // Position 0 also stands for none, so it is tried as the head of a chain and only so.
-            if (c == 0 ? tries > 0 : hashAt(c) != hashAt(p)) continue;
-            ++tries;
-            int length = 0;
-            while (length < 258 && p + length < end && text[c + length] == text[p + length]) ++length;
+// One scan, in positions of the whole text: from `from` to `last`, with matches up to `end`. The bytes before
+// `floor` have left the window.
+struct ModelStep {
+    int floor = 0;
+    int from = 0;
+    int last;
+    int end;
+    size_t room = SIZE_MAX;
+};
+
+// Compares every earlier position with the same hash, newest first, and keeps no chains. Answers the entries
+// and the next position.
+class ModelScan {
+public:
+    ModelScan(const Bytes& text, int chainLength, int goodMatch)
+        : text_(text), chainLength_(chainLength), goodMatch_(goodMatch), positionsByHash_(32768) {
+        for (int p = 0; p < std::ssize(text); ++p) positionsByHash_[hashAt(p)].push_back(p);
+    }
+
+    std::pair<Entries, int> scan(const ModelStep& step) const {
+        Entries entries;
+        int p = step.from;
+        std::pair current = longest(step, p, {2, 0});
+        while (p <= step.last && entries.size() < step.room) {
+            const auto next = longest(step, p + 1, current);
+            const bool isLiteral = current.first < 3 || next.first > current.first;
+            entries.push_back(isLiteral ? std::pair<int, int>{text_[p], 0} : current);
+            p += isLiteral ? 1 : current.first;
+            current = isLiteral ? next : longest(step, p, {2, 0});
+        }
+        return {entries, p};
+    }
+
+private:
+    int byteAt(int p) const { return p < std::ssize(text_) ? text_[p] : 0; }
+    int hashAt(int p) const { return (byteAt(p) << 10 ^ byteAt(p + 1) << 5 ^ byteAt(p + 2)) & 32767; }
+
+    int lengthAt(const ModelStep& step, int p, int c) const {
+        int length = 0;
+        while (length < 258 && p + length < step.end && text_[c + length] == text_[p + length]) ++length;
+        return length;
+    }
+
+    std::pair<int, int> longest(const ModelStep& step, int p, std::pair<int, int> best) const {
+        const auto& same = positionsByHash_[hashAt(p)];
+        std::vector<int> candidates;
+        for (auto c = std::ranges::lower_bound(same, p); c != same.begin() && *(c - 1) > step.floor;)
+            if (p - *--c < 32768) candidates.push_back(*c);
+        // The first position of the window also stands for none, so it is tried as the head of a chain and
+        // only so.
+        if (candidates.empty() && step.floor < p && p - step.floor < 32768) candidates.push_back(step.floor);
+        if (candidates.size() > static_cast<size_t>(chainLength_)) candidates.resize(chainLength_);
+        for (const int c : candidates) {
+            const int length = lengthAt(step, p, c);
             if (length <= best.first || (length == 3 && p - c > 8192)) continue;
             best = {length, p - c};
-            if (length > goodMatch) break;
+            if (length > goodMatch_) break;
         }
         return best;
-    };
-    Entries entries;
-    std::pair current{2, 0};
-    for (int p = 0; p < end;) {
-        const auto next = longest(p + 1, current);
-        const bool isLiteral = current.first < 3 || next.first > current.first;
-        entries.push_back(isLiteral ? std::pair<int, int>{text[p], 0} : current);
-        p += isLiteral ? 1 : current.first;
-        current = isLiteral ? next : longest(p, {2, 0});
     }
-    return entries;
-}
+
+    const Bytes& text_;
+    int chainLength_;
+    int goodMatch_;
+    std::vector<std::vector<int>> positionsByHash_;
+};
 
 struct Deflating : ModuleTest {
     Deflating() : ModuleTest("ZipPlugin") {}
@@ -60,13 +101,65 @@ struct Deflating : ModuleTest {
 GORVEL_RUN_BOTH_WAYS(Deflating);
 
 TEST_P(Deflating, FindsTheMatchesThatAPlainSearchDoes) {
-    for (const auto& [end, chainLength, goodMatch] :
-         {std::tuple{12000, 4096, 258}, {3000, 1, 258}, {3000, 8, 5}}) {
-        const Bytes text = sampleText(end + 10);
+    // The first bytes come back after a shorter match with the same hash, whose chain ends before them.
+    const std::string_view firstBytesAgain = "abcdefgh0123456789abcQ9876543210abcdefgh!!!!!!!!!!";
+    const std::tuple<Bytes, int, int> cases[] = {
+        {sampleText(12010), 4096, 258},
+        {sampleText(3010), 1, 258},
+        {sampleText(3010), 8, 5},
+        {{firstBytesAgain.begin(), firstBytesAgain.end()}, 8, 258},
+    };
+    for (const auto& [text, chainLength, goodMatch] : cases) {
+        const int end = static_cast<int>(text.size()) - 10;
         const Handle window = make(windowOver(text, end));
         window.set(WindowField::DataEnd, end);
         EXPECT_EQ(call("primitiveDeflateBlock", window, end - 1, chainLength, goodMatch), false);
-        EXPECT_EQ(entriesOf(window), modelScan(text, end, chainLength, goodMatch));
+        EXPECT_EQ(entriesOf(window),
+                  ModelScan(text, chainLength, goodMatch).scan({.last = end - 1, .end = end}).first);
+    }
+}
+
+TEST_P(Deflating, FindsTheSameMatchesWhileTheWindowSlides) {
+    struct Case {
+        Bytes text;
+        DeflateSettings settings;
+        bool reachesFarthest = false;
+    };
+    const Case cases[] = {
+        {sampleText(200000), {.capacity = 5000, .slides = true}},
+        {sampleText(120000), {.capacity = 16384, .chainLength = 4096, .goodMatch = 258, .slides = true}},
+        {textWithFarRepeats(150000), {.capacity = 7000, .slides = true}, true},
+    };
+    for (const Case& testCase : cases) {
+        const Bytes& text = testCase.text;
+        DeflateSettings settings = testCase.settings;
+        const ModelScan model{text, settings.chainLength, settings.goodMatch};
+        int farthest = 0;
+        int acrossSlides = 0;
+        settings.observer = [&](const ScanStep& step) {
+            const int offset = static_cast<int>(step.offset);
+            const int end = offset + static_cast<int>(step.window[WindowField::DataEnd].integer());
+            const auto [entries, next] = model.scan({.floor = offset,
+                                                     .from = offset + static_cast<int>(step.from),
+                                                     .last = offset + static_cast<int>(step.lastIndex),
+                                                     .end = end,
+                                                     .room = settings.capacity});
+            ASSERT_EQ(entriesOf(step.window), entries) << "from " << offset + step.from;
+            ASSERT_EQ(offset + step.window[WindowField::Position].integer(), next);
+            for (int p = offset + static_cast<int>(step.from); const auto& [length, distance] : entries) {
+                farthest = std::max(farthest, distance);
+                // From a position that was hashed before the last slide.
+                if (offset > 0 && p - distance < offset + WindowHalf) ++acrossSlides;
+                p += distance == 0 ? 1 : length;
+            }
+        };
+        const Bytes stream = deflateWithModule(text, settings);
+        EXPECT_TRUE(inflateWithModule(stream, text.size()) == text);
+        EXPECT_GT(acrossSlides, 0);
+        if (testCase.reachesFarthest) {
+            EXPECT_EQ(farthest, WindowHalf - 1);
+        }
+        if (collectsAtEveryAllocation()) break;
     }
 }
 

@@ -174,6 +174,18 @@ Bytes sampleText(size_t size) {
     return text;
 }
 
+Bytes textWithFarRepeats(size_t size) {
+    constexpr size_t Stretch = 300;
+    std::mt19937 random{5};
+    Bytes text(size);
+    std::ranges::generate(text, [&] { return static_cast<uint8_t>(random()); });
+    for (size_t at = WindowHalf + 7000; at + 2 * Stretch < size; at += 9000) {
+        std::copy_n(&text[at - (WindowHalf - 1)], Stretch, &text[at]);
+        std::copy_n(&text[at + Stretch - WindowHalf], Stretch, &text[at + Stretch]);
+    }
+    return text;
+}
+
 Words fixedLiteralLengths() {
     Words lengths(288, 8);
     std::fill(&lengths[144], &lengths[256], 9);
@@ -226,25 +238,60 @@ Words distanceTableOf(const Words& lengths) {
     return tableOf(lengths, leaves);
 }
 
-Bytes deflateWithModule(const Bytes& data, const DeflateSettings& settings) {
-    constexpr uint32_t LastBlockFixed = 3;
-    const Handle window = Machine::make(windowOver(data, settings.capacity));
-    const Handle writer = Machine::make(writerOf(settings.room, LastBlockFixed, 3));
+// The bytes of the data from `offset` on that a window of this size holds, and zeros past the data's end.
+Bytes windowBytes(const Bytes& data, int64_t offset, size_t size) {
+    Bytes bytes(size);
+    const auto count = std::min<int64_t>(std::ssize(data) - offset, std::ssize(bytes));
+    std::copy_n(data.begin() + offset, count, bytes.begin());
+    return bytes;
+}
+
+// Moves the upper half of the window down, fills it from the data, and rebases every position.
+void slideWindow(const Handle& window, const Bytes& data, int64_t offset) {
+    window.set(WindowField::Window, windowBytes(data, offset, 2 * WindowHalf));
+    window.set(WindowField::DataEnd, std::min<int64_t>(std::ssize(data) - offset, 2 * WindowHalf));
+    window.set(WindowField::Position, window[WindowField::Position].integer() - WindowHalf);
+    for (const WindowField table : {WindowField::HashHeads, WindowField::HashChain})
+        callOrThrow("primitiveDeflateUpdateHashTable", window, window[table], WindowHalf);
+}
+
+// Sends the block's entries, and empties it.
+void sendEntries(const Handle& window, const Handle& writer, Bytes& stream) {
     const Handle literalTree = Machine::make(treeOf(fixedLiteralLengths()));
     const Handle distanceTree = Machine::make(treeOf(fixedDistanceLengths()));
+    const int64_t count = window[WindowField::EntryCount].integer();
+    const Handle literals = Machine::make(streamOver(window[WindowField::Literals], count));
+    const Handle distances = Machine::make(streamOver(window[WindowField::Distances], count));
+    for (; literals[StreamField::Position] != count; writer.set(WriterField::Position, 0)) {
+        callOrThrow("primitiveZipSendBlock", writer, literals, distances, literalTree, distanceTree);
+        const auto written =
+            writer[WriterField::Output].body().first(writer[WriterField::Position].integer());
+        stream.insert(stream.end(), written.begin(), written.end());
+    }
+    window.set(WindowField::EntryCount, 0);
+}
+
+Bytes deflateWithModule(const Bytes& data, const DeflateSettings& settings) {
+    constexpr uint32_t LastBlockFixed = 3;
+    // A match found at the last index, and the hashes of its bytes, stay within the data.
+    constexpr int64_t Lookahead = 258 + 4;
+    const size_t windowSize = settings.slides ? 2 * WindowHalf : data.size();
+    const Handle window = Machine::make(windowOver(windowBytes(data, 0, windowSize), settings.capacity));
+    window.set(WindowField::DataEnd, std::min(data.size(), windowSize));
+    const Handle writer = Machine::make(writerOf(settings.room, LastBlockFixed, 3));
     Bytes stream;
-    for (bool isFull = true; isFull; window.set(WindowField::EntryCount, 0)) {
-        isFull = callOrThrow("primitiveDeflateBlock", window, std::ssize(data) - 1, settings.chainLength,
-                             settings.goodMatch) == true;
-        const int64_t count = window[WindowField::EntryCount].integer();
-        const Handle literals = Machine::make(streamOver(window[WindowField::Literals], count));
-        const Handle distances = Machine::make(streamOver(window[WindowField::Distances], count));
-        for (; literals[StreamField::Position] != count; writer.set(WriterField::Position, 0)) {
-            callOrThrow("primitiveZipSendBlock", writer, literals, distances, literalTree, distanceTree);
-            const auto written =
-                writer[WriterField::Output].body().first(writer[WriterField::Position].integer());
-            stream.insert(stream.end(), written.begin(), written.end());
+    for (int64_t offset = 0;; offset += WindowHalf, slideWindow(window, data, offset)) {
+        const int64_t end = window[WindowField::DataEnd].integer();
+        const bool holdsTheRest = offset + end == std::ssize(data);
+        const int64_t lastIndex = holdsTheRest ? end - 1 : end - Lookahead;
+        for (bool isFull = true; isFull;) {
+            const int64_t from = window[WindowField::Position].integer();
+            isFull = callOrThrow("primitiveDeflateBlock", window, lastIndex, settings.chainLength,
+                                 settings.goodMatch) == true;
+            if (settings.observer) settings.observer({window, offset, from, lastIndex});
+            sendEntries(window, writer, stream);
         }
+        if (holdsTheRest) break;
     }
     // The code that ends the block is seven zeros.
     int64_t buffer = writer[WriterField::BitBuffer].integer();

@@ -34,11 +34,28 @@ Literal readerOf(const Literal& output, size_t produced, const Bytes& source);
 Words literalTableOf(const Words& lengths);
 Words distanceTableOf(const Words& lengths);
 
+// Random bytes with copies of earlier stretches from as far back as a match can reach, and from just beyond.
+Bytes textWithFarRepeats(size_t size);
+
+// The image's window holds two of these, and slides down by one when the scan nears its end.
+constexpr int64_t WindowHalf = 32768;
+
+// One scan of a window, seen after it.
+struct ScanStep {
+    const Handle& window;
+    int64_t offset;  // of the window's first byte in the data
+    int64_t from;    // the scan position before it
+    int64_t lastIndex;
+};
+
 struct DeflateSettings {
     size_t capacity = 16384;
     int chainLength = 128;
     int goodMatch = 127;
     size_t room = 1 << 16;  // the size of the output buffer
+    // Otherwise the window holds all the data at once.
+    bool slides = false;
+    std::function<void(const ScanStep&)> observer{};
 };
 
 // One block of the fixed kind.

@@ -9,14 +9,20 @@ namespace {
 GORVEL_MODULE_SUITE(ZipAndZlib, "ZipPlugin");
 
 TEST_P(ZipAndZlib, ZlibInflatesWhatWeDeflate) {
-    const std::pair<size_t, DeflateSettings> cases[] = {
-        {0, {}}, {1, {}}, {3, {}}, {150000, {}}, {70000, {1000, 1, 3, 64}}, {3000, {7, 4096, 258, 5}},
+    const std::pair<Bytes, DeflateSettings> cases[] = {
+        {sampleText(0), {}},
+        {sampleText(1), {}},
+        {sampleText(3), {}},
+        {sampleText(150000), {}},
+        {sampleText(70000), {1000, 1, 3, 64}},
+        {sampleText(3000), {7, 4096, 258, 5}},
+        {sampleText(200000), {.capacity = 5000, .slides = true}},
+        {textWithFarRepeats(150000), {.chainLength = 4096, .goodMatch = 258, .slides = true}},
     };
-    for (const auto& [size, settings] : cases) {
-        const Bytes text = sampleText(size);
-        Bytes output(size + 1);
+    for (const auto& [text, settings] : cases) {
+        Bytes output(text.size() + 1);
         output.resize(inflateWithZlib(deflateWithModule(text, settings), output));
-        EXPECT_TRUE(output == text) << size;
+        EXPECT_TRUE(output == text) << text.size();
     }
 }
 
