@@ -203,6 +203,7 @@ TEST_P(ObjectPrimitives, ChangeClassRefusesACompactIndexThatNamesNoClass) {
         {"Stray", {Layout::Fixed, 2, 20}, pointOf(1, 2)},
         {"Last", {Layout::Fixed, 2, 31}, pointOf(1, 2)},
         {"Long", {Layout::Indexed, 0, 20}, arrayOf(Literals(100))},
+        {"Fickle", {Layout::Weak, 0, 20}, instanceOf("WeakArray", Literals(100))},
     };
     for (const auto& [name, claimed, literal] : cases) {
         const Handle aClass = defineClass(name, {claimed.layout, claimed.fixedFields});
