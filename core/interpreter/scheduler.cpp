@@ -137,6 +137,8 @@ bool waitOnSemaphore(Oop semaphore) {
 bool resumeSuspendedProcess(Oop process) {
     // Appended to a list that it is on already, a process would make a cycle of it.
     if (!canRun(process) || linkBefore(process) != 0) return false;
+    // The running process is on no list, and a list that it joined would run it a second time.
+    if (process == registers.activeProcess) return true;
     storeClassWord(process, wellKnown(WellKnown::LiveProcessClass));
     const Oop list = fieldOf(process, ProcessField::List);
     if (!isCountingSemaphore(list) || takeSignalOrWait(list, process)) resumeProcess(process);

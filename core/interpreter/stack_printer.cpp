@@ -29,6 +29,7 @@ bool isObject(Oop oop) {
     if (headerTypeOf(header) == HeaderTypeFree || oop - extraHeaderBytes(oop) < memoryStart) return false;
     if (((header & SizeBits) == 0) != (headerTypeOf(header) == HeaderTypeBig)) return false;
     if (headerTypeOf(header) == HeaderTypeShort && compactIndexOfHeader(header) == 0) return false;
+    if (compactIndexOfHeader(header) > compactClasses().size()) return false;
     return chunkByteSize(oop) >= WordSize && chunkByteSize(oop) <= heap.endOfMemory - oop;
 }
 
@@ -124,10 +125,12 @@ Frame topFrameOf(Oop process) {
     return frame;
 }
 
-// The depth at the caller's pc counts the result of the send, which will lie where the receiver does.
-Frame callerOf(const Frame& frame) {
-    const Oop method = frame.slot(frame.methodSlot);
-    const auto pc = static_cast<int32_t>(offsetOfSavedPc(frame.slot(frame.methodSlot - 1)) - PcBias);
+// The link is the frame's method slot, or where a broken one was found again. Either way the caller's
+// operands end below the frame's receiver, and the depth at the caller's pc counts the result of the send,
+// which will lie where the receiver does.
+Frame callerOf(const Frame& frame, int32_t linkSlot) {
+    const Oop method = frame.slot(linkSlot);
+    const auto pc = static_cast<int32_t>(offsetOfSavedPc(frame.slot(linkSlot - 1)) - PcBias);
     return {frame.chunk, method, pc, frame.receiverSlot() - 1, frame.receiverSlot() - depthAt(method, pc)};
 }
 
@@ -167,14 +170,16 @@ void printProcessStack(Oop process, uint32_t frameLimit) {
     for (int32_t number = frame.top; number > frame.methodSlot; --number)
         host::ioPrint("\t" + printOop(frame.slot(number)) + "\n");
 
-    for (uint32_t count = 1; frame.method != heap.nilObject; ++count, frame = callerOf(frame)) {
+    for (uint32_t count = 1; frame.method != heap.nilObject; ++count) {
         if (count > frameLimit) return host::ioPrint("\t...\n");
         std::string line = std::to_string(frame.methodSlot) + "\t" + describeActivation(frame);
-        if (const Oop caller = frame.slot(frame.methodSlot); caller != heap.nilObject && !isMethod(caller)) {
-            frame.methodSlot = searchForMethodSlot(frame);
-            line += " BAD FP should be " + std::to_string(frame.methodSlot);
+        int32_t linkSlot = frame.methodSlot;
+        if (const Oop caller = frame.slot(linkSlot); caller != heap.nilObject && !isMethod(caller)) {
+            linkSlot = searchForMethodSlot(frame);
+            line += " BAD FP should be " + std::to_string(linkSlot);
         }
         host::ioPrint(line + "\n");
+        frame = callerOf(frame, linkSlot);
     }
 }
 

@@ -12,10 +12,7 @@ inline bool isInstantiable(Oop oop) {
     if (!hasFields(oop, static_cast<uint32_t>(ClassField::Format) + 1)) return false;
     const ClassFormatWord format{oop};
     if (!isSmallInteger(fieldOf(oop, ClassField::Format)) || format.fixedByteSize() == 0) return false;
-    if (format.compactIndex() == 0) return true;
-    const Oop compactClasses = wellKnown(WellKnown::CompactClasses);
-    return format.compactIndex() <= pointerSlotCount(compactClasses) &&
-           fieldOf(compactClasses, format.compactIndex() - 1) != heap.nilObject;
+    return format.compactIndex() == 0 || namesCompactClass(format.compactIndex());
 }
 
 inline bool classNameEquals(Oop aClass, std::string_view name) {

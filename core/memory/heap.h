@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 
 #include "core/memory/object.h"
@@ -105,9 +106,17 @@ inline Oop wellKnown(WellKnown which) { return fieldOf(heap.wellKnownObjects, wh
 // The class with compact index i is element i - 1.
 inline std::span<const Oop> compactClasses() { return referencesOf(wellKnown(WellKnown::CompactClasses)); }
 
+// The loader, the allocator and class changes let no object have a compact index that names no class, so the
+// class of an object is read without a bound.
+inline bool namesCompactClass(uint32_t compactIndex) {
+    const std::span<const Oop> classes = compactClasses();
+    return compactIndex >= 1 && compactIndex <= classes.size() && classes[compactIndex - 1] != heap.nilObject;
+}
+
 inline Oop classOfObjectBody(Oop object) {
     const uint32_t compactIndex = compactIndexOfHeader(headerOf(object));
     if (compactIndex == 0) return classInClassWord(object);
+    assert(compactIndex <= compactClasses().size());
     return fieldOf(wellKnown(WellKnown::CompactClasses), size_t{compactIndex} - 1);
 }
 

@@ -107,7 +107,12 @@ void primitiveClass() { answer(classOfObject(receiver())); }
 bool canTakeClass(Oop object, const ClassFormatWord& newFormat) {
     const Format format = formatOf(object);
     if (newFormat.format() != baseFormat(format)) return false;
-    if (headerTypeOf(headerOf(object)) == HeaderTypeShort && newFormat.compactIndex() == 0) return false;
+    // Every header but the two-word one takes the compact index; a one-word header has nothing else.
+    const uint32_t headerType = headerTypeOf(headerOf(object));
+    if (headerType == HeaderTypeShort && newFormat.compactIndex() == 0) return false;
+    if (headerType != HeaderTypeClass && newFormat.compactIndex() != 0 &&
+        !namesCompactClass(newFormat.compactIndex()))
+        return false;
     // In any other object, a chunk's dead slots would be taken for references.
     if (isStackChunk(object) && !isStackChunkHeader(newFormat.headerTemplate())) return false;
     return isIndexableFormat(format) ? chunkByteSize(object) >= newFormat.fixedByteSize()

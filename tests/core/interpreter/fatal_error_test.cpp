@@ -85,9 +85,9 @@ TEST_P(FatalErrors, AVeryDeepStackIsCutShort) {
 
 TEST_P(FatalErrors, ABrokenFrameLinkIsPointedOut) {
     image.define("Object", "stop", Assembler{}.load("self").send("exitToDebugger").returnTop());
-    // Overwrites its own method slot, having pushed what looks like another link.
+    // Overwrites its own method slot, having pushed a copy of its frame link. The frames below are sound.
     Assembler vandal;
-    vandal.push(0)
+    vandal.load(Place::belowTop(1))
         .load(Place::belowTop(1))
         .push(5)
         .popInto(Place::belowTop(3))
@@ -96,7 +96,12 @@ TEST_P(FatalErrors, ABrokenFrameLinkIsPointedOut) {
         .returnTop();
     image.define("Object", "vandal", vandal);
     image.main([](Expr self) { self.send("vandal"); });
-    EXPECT_THAT(printedStack(), HasSubstr("9\tUndefinedObject(Object)>>vandal 9 BAD FP should be 11\n"));
+    EXPECT_EQ(printedStack(),
+              "\t=7\n"
+              "14\tSmallInteger(Object)>>stop 3\n"
+              "9\tUndefinedObject(Object)>>vandal 9 BAD FP should be 11\n"
+              "6\tUndefinedObject>>main 3\n"
+              "3\tUndefinedObject>>start 3\n");
 }
 
 }  // namespace

@@ -84,6 +84,22 @@ TEST_P(Processes, OneSuspendedWhileWaitingWaitsAgainAtTheBack) {
                                            "first", "third", 0}));
 }
 
+TEST_P(Processes, ResumingTheActiveOneLeavesItRunningOnce) {
+    // Scheduled twice, the main process would be taken from the run list in place of the other one.
+    const auto resumeItself = [](Expr self) {
+        const Variable gate = newSemaphore();
+        const Variable main = self.send("activeProcess");
+        report(main.send("resume").send("==", main));
+        forkAt(MainPriority, [&] {
+            report("other");
+            gate.send("signal");
+        });
+        gate.send("wait");
+        report("main");
+    };
+    EXPECT_EQ(reportOf(resumeItself), (Literals{true, "other", "main"}));
+}
+
 TEST_P(Processes, OneThatSuspendsItselfForgetsWhatItOnceWaitedOn) {
     const auto suspendAfterWaiting = [](Expr self) {
         const Variable gate = newSemaphore();

@@ -3,6 +3,7 @@
 #include <limits>
 #include <numbers>
 
+#include "core/memory/object.h"
 #include "tests/support/module_test.h"
 
 namespace gorvel::test {
@@ -188,6 +189,30 @@ TEST_P(ObjectPrimitives, ChangeClassOnlyToOneOfTheSameShape) {
         EXPECT_EQ(callNumbered(115, receiver, model).failed(), !changes) << literal << " like " << model;
         collectGarbage();
         EXPECT_EQ(receiver.className(), (changes ? model : literal).name());
+    }
+}
+
+TEST_P(ObjectPrimitives, ChangeClassRefusesACompactIndexThatNamesNoClass) {
+    // Only the first few of the 31 compact indexes name a class; the format word of each class here claims
+    // one that does not. A big header takes the index as well as the class word.
+    const struct {
+        const char* name;
+        Shape claimed;
+        Literal receiver;
+    } cases[] = {
+        {"Stray", {Layout::Fixed, 2, 20}, pointOf(1, 2)},
+        {"Last", {Layout::Fixed, 2, 31}, pointOf(1, 2)},
+        {"Long", {Layout::Indexed, 0, 20}, arrayOf(Literals(100))},
+        {"Fickle", {Layout::Weak, 0, 20}, instanceOf("WeakArray", Literals(100))},
+    };
+    for (const auto& [name, claimed, literal] : cases) {
+        const Handle aClass = defineClass(name, {claimed.layout, claimed.fixedFields});
+        const Handle model = make(instanceOf(name, Literals(claimed.fixedFields)));
+        aClass.set(core::ClassField::Format, claimed.formatField());
+        const Handle receiver = make(literal);
+        EXPECT_EQ(callNumbered(115, receiver, model), failure) << name;
+        collectGarbage();
+        EXPECT_EQ(receiver.className(), literal.name()) << name;
     }
 }
 
