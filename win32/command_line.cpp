@@ -117,7 +117,9 @@ bool parseValue(Scanner& scanner, HWND& window, std::vector<std::string>& argume
 
 bool parseVmOptions(Scanner& scanner, Options& parsed) {
     std::vector<std::string>& arguments = parsed.vmArguments;
-    for (scanner.skipSpaces(); scanner.rest().starts_with('-'); scanner.skipSpaces()) {
+    // Once the VM's tokens fill their room, the rest is the image's, options or not.
+    for (scanner.skipSpaces(); arguments.size() < MaxArguments && scanner.rest().starts_with('-');
+         scanner.skipSpaces()) {
         const auto row = std::ranges::find_if(
             vmOptionTable, [&](const OptionRow& option) { return scanner.rest().starts_with(option.text); });
         if (row == vmOptionTable.end()) {
@@ -130,9 +132,10 @@ bool parseVmOptions(Scanner& scanner, Options& parsed) {
         const auto parseInto = [&](auto variable) {
             return parseValue(scanner, parsed.*variable, arguments);
         };
-        if (!std::visit(parseInto, row->variable)) return false;
+        // An option's value that finds no room makes the line malformed.
+        if (!std::visit(parseInto, row->variable) || arguments.size() > MaxArguments) return false;
     }
-    return arguments.size() <= MaxArguments;
+    return true;
 }
 
 std::vector<std::string> parseImageArguments(Scanner& scanner) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <utility>
 
 #include "core/host.h"
 #include "gorvel/win32/output.h"
@@ -34,10 +35,16 @@ uint64_t pageSize() {
 uint64_t wholePagesIn(uint64_t bytes) { return bytes / pageSize() * pageSize(); }
 uint64_t pagesBeyond(uint64_t bytes) { return wholePagesIn(bytes) + pageSize(); }
 
+// Asks for the most address space first, and for less each time that the system refuses, but never for less
+// than the commit needs. An image larger than the most is thus, as a rule, refused by the commit, with the
+// size that it needs.
 bool reserve(uint64_t least) {
-    if (least > MaxHeapReservation) return false;
-    for (uint64_t size = MaxHeapReservation;; size -= std::min(ReservationStep, size - least)) {
-        if (void* base = VirtualAlloc(nullptr, static_cast<SIZE_T>(size), MEM_RESERVE, PAGE_NOACCESS)) {
+    for (uint64_t size = MaxHeapReservation;;
+         size = std::max(size - std::min(ReservationStep, size), least)) {
+        void* base = std::in_range<SIZE_T>(size)
+                         ? VirtualAlloc(nullptr, static_cast<SIZE_T>(size), MEM_RESERVE, PAGE_NOACCESS)
+                         : nullptr;
+        if (base) {
             reservation = {static_cast<std::byte*>(base), size, 0};
             return true;
         }

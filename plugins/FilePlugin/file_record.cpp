@@ -117,8 +117,7 @@ bool fileRecordWrite(FileRecord& record, std::span<const uint8_t> bytes) {
 
 bool fileRecordFlush(const FileRecord& record) {
     HANDLE file = fileOf(record);
-    // The system refuses to flush a file that is open for reading, which has nothing to lose.
-    return file && (!record.writable || FlushFileBuffers(file));
+    return file && FlushFileBuffers(file);
 }
 
 std::optional<uint64_t> fileRecordPosition(const FileRecord& record) {

@@ -54,12 +54,32 @@ TEST(CommandLine, AValueMayBeGluedToItsOption) {
     }
 }
 
-TEST(CommandLine, IsMalformedWithABadNumberOrTooManyOptions) {
+TEST(CommandLine, IsMalformedWithABadNumberOrAValueThatFindsNoRoom) {
     for (const std::string& rest :
          Texts{"-memory:", "-memory: 6x", "-memory: -6", "-memory: 4294967296", "-browserWindow: -",
-               "-browserWindow: --1", repeated("-headless ", 1024)}) {
+               "-browserWindow: --1", repeated("-headless ", 1022) + "-log: x"}) {
         Options result;
         EXPECT_FALSE(parseCommandLine("vm " + rest, result)) << rest;
+    }
+}
+
+// The VM keeps at most 1024 tokens, the program's own among them; what comes after them is the image's.
+TEST(CommandLine, HandsTheImageWhatTheVmHasNoRoomFor) {
+    const struct {
+        std::string rest;
+        size_t vmCount;
+        Texts image;
+    } cases[] = {
+        {repeated("-headless ", 1023), 1024, {""}},
+        {repeated("-headless ", 1024), 1024, {"-headless"}},
+        {repeated("-headless ", 1021) + "-log: x", 1024, {""}},
+        {repeated("-headless ", 1023) + "-log: x a", 1024, {"-log:", "x", "a"}},
+        {repeated("-headless ", 1022) + "-unknown a", 1024, {"-unknown", "a"}},
+    };
+    for (const auto& [rest, vmCount, image] : cases) {
+        const Options result = parsed("vm " + rest);
+        EXPECT_EQ(result.vmArguments.size(), vmCount) << rest.substr(rest.size() - 20);
+        EXPECT_EQ(result.imageArguments, image) << rest.substr(rest.size() - 20);
     }
     EXPECT_EQ(parsed("vm " + repeated("-headless ", 1023) + repeated("a ", 2000)).imageArguments.size(),
               1024U);

@@ -127,7 +127,7 @@ TEST_F(StartUp, AnImageLargerThanAnyHeapEndsWithABoxAndAMessage) {
     resize_file(installation / "test.image", 1 << 30);
     auto process = start();
     EXPECT_THAT(answerBox(process, "Gorvel Error:", "OK"),
-                HasSubstr("Unable to allocate memory (1077940224 bytes requested)"));
+                HasSubstr("Unable to commit memory (1077940224 bytes requested)"));
     EXPECT_EQ(process.wait(), -1);
     EXPECT_THAT(process.output(), HasSubstr("Failed to allocate memory for the heap"));
 }

@@ -141,13 +141,14 @@ TEST_P(Files, APositionMustBeOneThatAFileCanHave) {
     EXPECT_EQ(stateOf(file), (Literals{3, 0, false}));
 }
 
+// The system refuses to flush a file that is open for reading.
 TEST_P(Files, AFileOpenedForReadingStaysAsItIsWhateverTheRecordClaims) {
     const Handle file = openWith("abc", false);
-    EXPECT_EQ(call("primitiveFileFlush", 7, file), 7);
     for (const uint32_t claimsWritable : {0, 1}) {
         file.body<uint32_t>()[WritableWord] = claimsWritable;
         EXPECT_EQ(call("primitiveFileWrite", nil, file, "x", 1, 1), failure);
         EXPECT_EQ(call("primitiveFileTruncate", nil, file, 1), failure);
+        EXPECT_EQ(call("primitiveFileFlush", nil, file), failure);
         EXPECT_EQ(stateOf(file), (Literals{3, 0, false}));
     }
 }
@@ -188,6 +189,17 @@ TEST_P(Files, ARefusedReadFailsButTheEndOfAPipeDoesNot) {
     const Handle cutOff = open(name, false);
     ASSERT_TRUE(DisconnectNamedPipe(pipe.get()));
     EXPECT_EQ(call("primitiveFileRead", nil, cutOff, buffer, 1, 4), failure);
+}
+
+// Whatever the record claims of its mode.
+TEST_P(Files, AFlushAnswersWhatTheSystemAnswers) {
+    const std::string name = R"(\\.\pipe\gorvel-flush-)" + std::to_string(GetCurrentProcessId());
+    host::FileHandle pipe{CreateNamedPipeA(name.c_str(), PIPE_ACCESS_DUPLEX, 0, 1, 64, 64, 0, nullptr)};
+    const Handle file = open(name, true);
+    file.body<uint32_t>()[WritableWord] = 0;
+    EXPECT_EQ(call("primitiveFileFlush", 7, file), 7);
+    ASSERT_TRUE(DisconnectNamedPipe(pipe.get()));
+    EXPECT_EQ(call("primitiveFileFlush", 7, file), failure);
 }
 
 TEST_P(Files, RenamingNeverReplacesAndDeletingNeedsAFile) {
