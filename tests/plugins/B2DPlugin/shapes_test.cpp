@@ -74,6 +74,25 @@ TEST_P(Shapes, EdgesAreStoredRunningDownwardInSubPixels) {
                     Integers{5, 21, 0, 0, 20, 34, 5, 0, 0, 0, 0, 1, 0, 0, 26, 38, Color, 12, 0, 0, 12}));
 }
 
+TEST_P(Shapes, TheLastPointsOfAShapeAreLeftInTheHeaderInSubPixels) {
+    constexpr int PointBuffer = 80;
+    const Drawing drawing{8, 8, 2};
+    drawing.call("SetOffset", pointOf(10, 20));
+    const auto pointBuffer = [&](size_t points) { return drawing.words(PointBuffer, 2 * points); };
+    drawing.call("AddRect", pointOf(0, 0), pointOf(4, 3), Red, 0, 0);
+    EXPECT_EQ(pointBuffer(4), (Integers{20, 40, 28, 40, 28, 46, 20, 46}));
+    drawing.call("AddLine", pointOf(1, 9), pointOf(3, 2), Red, 0);
+    EXPECT_EQ(pointBuffer(2), (Integers{22, 58, 26, 44}));
+    drawing.call("AddBezier", pointOf(0, 8), pointOf(1, 3), pointOf(4, 0), 0, Red);
+    EXPECT_EQ(pointBuffer(3), (Integers{20, 56, 22, 46, 28, 40}));
+    drawing.call("AddPolygon", Integers{0, 0, 5, 1, 2, 7}, 3, Red, 0, 0);
+    EXPECT_EQ(pointBuffer(2), (Integers{30, 42, 24, 54}));
+    // The last of its 16 segments: from 15/16 of the way round to the start again, through the point between.
+    drawing.call("AddOval", pointOf(0, 0), pointOf(20, 12), Red, 0, 0);
+    EXPECT_EQ(pointBuffer(3), (Integers{58, 46, 58, 48, 60, 52}));
+    EXPECT_EQ(drawing.reason(), 0);
+}
+
 TEST_P(Shapes, CurvesAreCutIntoMonotonePiecesOfModerateSize) {
     const struct {
         Integers points;
