@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine_test.h"
+#include "tests/support/utilities/allocation_limit.h"
 
 namespace gorvel::test {
 namespace {
@@ -178,6 +179,19 @@ TEST_P(Rasterizer, InvalidFacesAndObjectsTakeNoOthersWithThem) {
         EXPECT_EQ(stage.takePixels(), expected);
         EXPECT_TRUE(objects[0] == first && objects[1] == second);
     }
+}
+
+TEST_P(Rasterizer, ARunThatFindsNoMemoryForItsObjectsFailsAndDrawsNothing) {
+    const Literals operands{nil, stage.state, stage.objectsOf({triangle(), triangle()}), make(arrayOf({}))};
+    const Words drawn = draw({triangle(), triangle()});
+    {
+        const AllocationLimit limit{2 * sizeof(std::span<uint32_t>) - 1};
+        EXPECT_EQ(Machine::callInWith("Gorvel3D", "b3dStartRasterizer", operands), failure);
+        EXPECT_GT(AllocationLimit::refusals(), 0U);
+    }
+    EXPECT_THAT(stage.takePixels(), Each(0));
+    EXPECT_EQ(Machine::callInWith("Gorvel3D", "b3dStartRasterizer", operands), 0);
+    EXPECT_EQ(stage.takePixels(), drawn);
 }
 
 TEST_P(Rasterizer, TheKindsOfAnObjectAndTheTexturesOfThisRunChooseTheDrawer) {
