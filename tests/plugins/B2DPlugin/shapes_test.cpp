@@ -3,6 +3,7 @@
 
 #include "drawing.h"
 #include "tests/support/module_test.h"
+#include "tests/support/utilities/allocation_limit.h"
 
 namespace gorvel::test {
 namespace {
@@ -91,6 +92,24 @@ TEST_P(Shapes, TheLastPointsOfAShapeAreLeftInTheHeaderInSubPixels) {
     drawing.call("AddOval", pointOf(0, 0), pointOf(20, 12), Red, 0, 0);
     EXPECT_EQ(pointBuffer(3), (Integers{58, 46, 58, 48, 60, 52}));
     EXPECT_EQ(drawing.reason(), 0);
+}
+
+TEST_P(Shapes, APolygonWhosePointsFindNoMemoryAddsNothing) {
+    constexpr int Points = 2000;
+    Integers coordinates;
+    for (int i = 0; i < Points; ++i) coordinates.insert(coordinates.end(), {i % 7, i});
+    const Handle points = Machine::make(pointArray(coordinates));
+    Drawing drawing{8, 8};
+    drawing.grow(Points * 16);
+    drawing.call("AddPolygon", points, 0, Red, 0, 0);
+    {
+        const AllocationLimit limit{Points * 2 * sizeof(int32_t) - 1};
+        EXPECT_TRUE(drawing.call("AddPolygon", points, Points, Red, 0, 0).failed());
+        EXPECT_GT(AllocationLimit::refusals(), 0U);
+    }
+    EXPECT_EQ(drawing.word(ObjectWords), 4);
+    EXPECT_FALSE(drawing.call("AddPolygon", points, Points, Red, 0, 0).failed());
+    EXPECT_EQ(drawing.word(ObjectWords), 4 + (Points - 1) * 16);
 }
 
 TEST_P(Shapes, CurvesAreCutIntoMonotonePiecesOfModerateSize) {
