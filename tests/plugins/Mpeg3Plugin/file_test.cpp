@@ -2,6 +2,7 @@
 #include <random>
 
 #include "mpeg_test.h"
+#include "tests/support/utilities/allocation_limit.h"
 
 namespace gorvel::test {
 namespace {
@@ -42,6 +43,23 @@ TEST_P(MpegFiles, AreKnownByTheirFirstBytes) {
         EXPECT_EQ(mpeg("CheckSig", file), hasSignature) << file;
         EXPECT_EQ(open(file) != noFile, opens) << file;
     }
+}
+
+TEST_P(MpegFiles, ThatFindNoMemoryFailToOpenOrToBeRead) {
+    const Literals opening{nil, make(path)};
+    const Handle film = open(path);
+    const Handle bits = make(zeroWords(4000));
+    const Literals reading{nil, film, bits, 0, 0, 72, 56, 4000, 1, Form32Model, 0, 4 * 4000};
+    {
+        const AllocationLimit limit{4000 * sizeof(uint16_t) - 1};
+        EXPECT_EQ(Machine::callInWith("Mpeg3Plugin", "primitiveMPEG3Open", opening), failure);
+        EXPECT_EQ(Machine::callInWith("Mpeg3Plugin", "primitiveMPEG3ReadFrame", reading), failure);
+        EXPECT_GT(AllocationLimit::refusals(), 0U);
+    }
+    EXPECT_EQ(bits, zeroWords(4000));
+    EXPECT_NE(Machine::callInWith("Mpeg3Plugin", "primitiveMPEG3Open", opening), noFile);
+    EXPECT_EQ(Machine::callInWith("Mpeg3Plugin", "primitiveMPEG3ReadFrame", reading), 0);
+    EXPECT_NE(bits, zeroWords(4000));
 }
 
 TEST_P(MpegFiles, AHandleThatNamesNoFileIsNoFailure) {
