@@ -62,6 +62,18 @@ TEST_P(MpegFiles, ThatFindNoMemoryFailToOpenOrToBeRead) {
     EXPECT_NE(bits, zeroWords(4000));
 }
 
+TEST_P(MpegFiles, HaveOnlyTheStreamsThatBeginInTheirFirst16Megabytes) {
+    const std::string pictures = ffmpeg(Pictures + "-f mpeg -threads 1");
+    const std::string sounds = ffmpeg(Sounds + "-c:a mp2 -f mpeg -threads 1");
+    for (const auto& [start, soundStreams] : {std::pair{size_t{15} << 20, 1}, {size_t{17} << 20, 0}}) {
+        std::string bytes;
+        while (bytes.size() < start) bytes += pictures;
+        const Handle film = open(store(bytes + sounds));
+        EXPECT_EQ(mpeg("TotalVStreams", film), 1) << start;
+        EXPECT_EQ(mpeg("TotalAStreams", film), soundStreams) << start;
+    }
+}
+
 TEST_P(MpegFiles, AHandleThatNamesNoFileIsNoFailure) {
     const Handle closed = open(path);
     const Literal stale = closed.literal();
