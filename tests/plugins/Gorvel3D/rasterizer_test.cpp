@@ -182,10 +182,12 @@ TEST_P(Rasterizer, InvalidFacesAndObjectsTakeNoOthersWithThem) {
 }
 
 TEST_P(Rasterizer, ARunThatFindsNoMemoryForItsObjectsFailsAndDrawsNothing) {
-    const Literals operands{nil, stage.state, stage.objectsOf({triangle(), triangle()}), make(arrayOf({}))};
-    const Words drawn = draw({triangle(), triangle()});
+    // As many as the table holds, so that their memory comes to more than any request of the test's own.
+    const std::vector<Mesh> meshes(Stage::MostObjects, triangle());
+    const Literals operands{nil, stage.state, stage.objectsOf(meshes), make(arrayOf({}))};
+    const Words drawn = draw(meshes);
     {
-        const AllocationLimit limit{2 * sizeof(std::span<uint32_t>) - 1};
+        const AllocationLimit limit{Stage::MostObjects * sizeof(std::span<uint32_t>) - 1};
         EXPECT_EQ(Machine::callInWith("Gorvel3D", "b3dStartRasterizer", operands), failure);
         EXPECT_GT(AllocationLimit::refusals(), 0U);
     }
