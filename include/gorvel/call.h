@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <new>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "gorvel/allocation.h"
@@ -65,6 +66,14 @@ void failOnBadAlloc(Work&& work) {
     } catch (const std::bad_alloc&) {
         fail();
     }
+}
+
+// A copy of the bytes of a String or Symbol, such as a name that is handed on to the system. One too long for
+// the memory there is fails the primitive and gives an empty copy.
+inline std::string copyOfText(Value text) {
+    std::string copy;
+    failOnBadAlloc([&] { copy = text.text(); });
+    return copy;
 }
 
 }  // namespace gorvel

@@ -11,7 +11,7 @@ namespace {
 
 void primitiveAsyncFileOpen() {
     const Call call{3};
-    const std::string name{call[0].text()};
+    const std::string name = copyOfText(call[0]);
     const bool writable = call[1].boolean();
     const int32_t semaphoreIndex = call[2].smallInteger();
     if (failed() || !require(securityAllowsPath("secCanOpenAsyncFileOfSizeWritable", name, int{writable})))

@@ -64,6 +64,8 @@ PointList readPoints(Value value, int64_t count, std::vector<int32_t>& storage) 
     if (!value.isArray()) return readPointWords(value, count);
     const Fields points = value.fields();
     if (!require(static_cast<int64_t>(points.size()) == count)) return {};
+    failOnBadAlloc([&] { storage.reserve(2 * points.size()); });
+    if (failed()) return {};
     for (size_t i = 0; i < points.size(); ++i) {
         const Point point = readPoint(points[i]);
         storage.insert(storage.end(), {point.x, point.y});

@@ -27,6 +27,16 @@ bool reachesClip(const T& edge, const ClipBox& clip) {
         return reaches(std::min(edge.x, edge.end.x), edge.end.y);
 }
 
+// Visits the records in order, for as long as `visit` answers true. Answers whether it came to the end.
+bool forEachRecord(WorkBuffer& buffer, const auto& visit) {
+    for (int32_t index = 0; index < buffer.objectWords();) {
+        const auto* record = buffer.recordAt<Record>(index);
+        if (record == nullptr || !visit(index, *record)) return false;
+        index += record->length;
+    }
+    return true;
+}
+
 // A fill is made before the edges that name it, so `fills` has it by then, in rising order.
 void considerEdge(WorkBuffer& buffer, int32_t index, std::span<const FillValue> fills) {
     const auto verifyFill = [&](FillValue fill) {
@@ -105,20 +115,25 @@ void resortActiveEdge(WorkBuffer& buffer, int32_t* active, int32_t position, int
 }  // namespace
 
 void buildGlobalEdgeTable(WorkBuffer& buffer) {
+    // The memory for the fills is had before anything is written.
+    size_t fillCount = 0;
+    forEachRecord(buffer, [&](int32_t, const Record& record) {
+        fillCount += record.isEdge() ? 0 : 1;
+        return true;
+    });
+    std::vector<FillValue> fills;
+    fills.reserve(fillCount);
+
     Header& header = buffer.header;
     header.globalScan = header.globalCount = header.activeScan = header.activeCount = 0;
-    std::vector<FillValue> fills;
-    for (int32_t index = 0; index < buffer.objectWords();) {
-        const auto* record = buffer.recordAt<Record>(index);
-        if (record == nullptr) return;
-        if (record->isEdge())
+    const bool isComplete = forEachRecord(buffer, [&](int32_t index, const Record& record) {
+        if (record.isEdge())
             considerEdge(buffer, index, fills);
         else
             fills.push_back(index);
-        if (buffer.isStopped()) return;
-        index += record->length;
-    }
-    sortEdges(buffer, buffer.globalEdges());
+        return !buffer.isStopped();
+    });
+    if (isComplete) sortEdges(buffer, buffer.globalEdges());
 }
 
 Progress advanceGlobalEdges(WorkBuffer& buffer) {

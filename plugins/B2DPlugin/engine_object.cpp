@@ -49,7 +49,13 @@ void loadSpanBuffer(const Call& call, WorkBuffer& buffer, Canvas& canvas) {
 
 void loadForms(const Call& call, Canvas& canvas) {
     const Fields forms = engineField(call, EngineField::Forms).arrayElements();
-    for (size_t i = 0; i < forms.size(); ++i) canvas.forms.emplace_back(readFillForm(forms[i]).bits);
+    // The memory that painting from them takes is had now, before the engine moves on.
+    failOnBadAlloc([&] {
+        canvas.forms.reserve(forms.size());
+        if (forms.size() != 0) canvas.shares.reserve(canvas.span.size());
+    });
+    for (size_t i = 0; i < forms.size() && !failed(); ++i)
+        canvas.forms.emplace_back(readFillForm(forms[i]).bits);
 }
 
 void loadBlitObject(const Call& call, Canvas& canvas) {

@@ -26,7 +26,7 @@ void paintGradientRecord(WorkBuffer& buffer, const SpanPainter& painter, int32_t
     if (fill->fillKind() == Kind::LinearGradient)
         paintLinearGradient(painter, *fill, span);
     else
-        paintRadialGradient(painter, *fill, span);
+        paintRadialGradient(painter, *fill, span, buffer.header.points[0]);
 }
 
 // The image may have changed its forms since the fill was added. One that has gone or has another size

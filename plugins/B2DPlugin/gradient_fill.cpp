@@ -86,6 +86,11 @@ public:
         return static_cast<int32_t>(colors.size());
     }
 
+    // Where the shading has come to, as the header's point buffer keeps it: the low words of s and t.
+    Point reached() const {
+        return {static_cast<int32_t>(place_.s.value), static_cast<int32_t>(place_.t.value)};
+    }
+
     // Ends at the outermost ring.
     int32_t shadeOutward(Colors colors, int32_t stride) {
         RingShader walker = *this;
@@ -128,19 +133,22 @@ void paintLinearGradient(const SpanPainter& painter, GradientFill& fill, Span sp
     painter.paintSolid(tail, span.right, nearestColor(ramp, s.whole()));
 }
 
-void paintRadialGradient(const SpanPainter& painter, GradientFill& fill, Span span) {
+void paintRadialGradient(const SpanPainter& painter, GradientFill& fill, Span span, Point& carried) {
     const Ramp ramp = colorsOf(fill);
     const Point start{span.left, span.y};
     RingShader rings{ramp, {coordinateAt(fill, fill.sSlope, start), coordinateAt(fill, fill.tSlope, start)}};
 
     int32_t x = span.left + rings.skipOutside(span.right - span.left);
     painter.paintSolid(span.left, x, ramp.back());
+    carried = rings.reached();
     rings.findRing();
     x = painter.paint(x, std::min<int32_t>(fill.origin.x, span.right),
                       [&](Colors colors, int32_t stride) { return rings.shadeInward(colors, stride); });
+    carried = rings.reached();
     rings.findRing();
     x = painter.paint(x, span.right,
                       [&](Colors colors, int32_t stride) { return rings.shadeOutward(colors, stride); });
+    carried = rings.reached();
     painter.paintSolid(x, span.right, ramp.back());
 }
 

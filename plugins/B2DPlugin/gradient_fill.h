@@ -7,6 +7,7 @@
 namespace gorvel::b2d {
 
 void paintLinearGradient(const SpanPainter& painter, GradientFill& fill, Span span);
-void paintRadialGradient(const SpanPainter& painter, GradientFill& fill, Span span);
+// Leaves in `carried` the coordinates s and t that the span's last part came to.
+void paintRadialGradient(const SpanPainter& painter, GradientFill& fill, Span span, Point& carried);
 
 }  // namespace gorvel::b2d

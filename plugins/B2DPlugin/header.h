@@ -134,7 +134,10 @@ struct Header {
     int32_t exportedEdge;
     FillRequest exportedFill;
     int32_t spanClearPending;
-    Reserved<18> reserved70;
+    Reserved<10> reserved70;
+    // The points of the shape being added, in sub-pixels once transformed. The first also carries a radial
+    // gradient's two coordinates from one part of a span to the next.
+    std::array<Point, 4> points;
     Wrapping currentY;
     Reserved<1> reserved89;
     std::array<Timing, static_cast<size_t>(Activity::Count)> timings;
@@ -150,6 +153,7 @@ constexpr int32_t WordsIn = sizeof(T) / sizeof(uint32_t);
 // The image knows these words by number.
 static_assert(offsetof(Header, dirtyLeft) == 32 * sizeof(uint32_t));
 static_assert(offsetof(Header, reason) == 64 * sizeof(uint32_t));
+static_assert(offsetof(Header, points) == 80 * sizeof(uint32_t));
 static_assert(offsetof(Header, timings) == 90 * sizeof(uint32_t));
 static_assert(WordsIn<Header> == 128);
 

@@ -81,10 +81,15 @@ class ShareTable {
 public:
     bool holds(const ShareKey& key) const { return key == key_; }
 
+    // Makes room for the shares of so many pixels.
+    void reserve(size_t pixelCount) {
+        if (shares_.size() < pixelCount) shares_.resize(pixelCount);
+    }
+
     // Answers the shares of pixels `first` up to `end`, of `pixelCount`, and has `make(first, shares)` make
     // those that it lacks.
     const uint32_t* cover(const ShareKey& key, int32_t first, int32_t end, size_t pixelCount, auto make) {
-        if (shares_.size() < pixelCount) shares_.resize(pixelCount);
+        reserve(pixelCount);
         const auto makeBetween = [&](int32_t from, int32_t to) {
             make(from, std::span{shares_}.subspan(from, to - from));
         };

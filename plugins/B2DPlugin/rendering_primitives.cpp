@@ -79,7 +79,8 @@ void renderWith(void (*render)(WorkBuffer&, Canvas&)) {
     const Fields fillExport = readExport(call[1]);
     if (!mayProceed(*buffer)) return;
 
-    render(*buffer, canvas);
+    failOnBadAlloc([&] { render(*buffer, canvas); });
+    if (failed()) return;
     exportRequest(*buffer, edgeExport, fillExport);
     if (require(!buffer->isCorrupt())) call.answerInteger(static_cast<int32_t>(buffer->header.reason));
 }
@@ -87,7 +88,7 @@ void renderWith(void (*render)(WorkBuffer&, Canvas&)) {
 // A single step has no way to answer that it ran out of room. It fails, and leaves that reason behind.
 void takeOneStep(WorkBuffer& buffer, Canvas& canvas) {
     if (!mayProceed(buffer)) return;
-    takeStep(buffer, canvas);
+    failOnBadAlloc([&] { takeStep(buffer, canvas); });
     require(!buffer.isStopped());
 }
 

@@ -64,14 +64,17 @@ void addSegment(WorkBuffer& buffer, const Curve& segment, const Style& style, Do
 
 // ---- Transforming
 
-Point transformed(const WorkBuffer& buffer, Point point) {
-    transformPointInPlace(buffer.header, point);
-    return point;
+// Each point passes through the header's point buffer, where the image finds the shape's last points.
+Point transformed(WorkBuffer& buffer, Point point, size_t place) {
+    Point& held = buffer.header.points[place];
+    held = point;
+    transformPointInPlace(buffer.header, held);
+    return held;
 }
 
-Curve transformed(const WorkBuffer& buffer, const Curve& curve) {
-    return {transformed(buffer, curve.start), transformed(buffer, curve.control),
-            transformed(buffer, curve.end)};
+Curve transformed(WorkBuffer& buffer, const Curve& curve) {
+    return {transformed(buffer, curve.start, 0), transformed(buffer, curve.control, 1),
+            transformed(buffer, curve.end, 2)};
 }
 
 Style transformed(WorkBuffer& buffer, const Style& style) {
@@ -79,7 +82,7 @@ Style transformed(WorkBuffer& buffer, const Style& style) {
             transformWidth(buffer.header, style.width), transformColor(buffer, style.lineFill)};
 }
 
-Curve transformedSegment(const WorkBuffer& buffer, PointList points, size_t first) {
+Curve transformedSegment(WorkBuffer& buffer, PointList points, size_t first) {
     return transformed(buffer, Curve{points[first], points[first + 1], points[first + 2]});
 }
 
@@ -168,7 +171,9 @@ private:
 
 void addLine(WorkBuffer& buffer, Point start, Point end, Style style) {
     style = transformed(buffer, style);
-    if (!buffer.isStopped()) addLineEdge(buffer, transformed(buffer, start), transformed(buffer, end), style);
+    if (buffer.isStopped()) return;
+    const Point from = transformed(buffer, start, 0);
+    addLineEdge(buffer, from, transformed(buffer, end, 1), style);
 }
 
 void addBezier(WorkBuffer& buffer, const Curve& curve, Style style) {
@@ -192,18 +197,23 @@ void addExternalEdge(WorkBuffer& buffer, int32_t imageIndex, Point start, int32_
 void addPolygon(WorkBuffer& buffer, PointList points, Style style) {
     style = transformed(buffer, style);
     addShape(buffer, style, roomForLines(points.size(), style), [&] {
-        for (size_t i = 1; i < points.size(); ++i)
-            addLineEdge(buffer, transformed(buffer, points[i - 1]), transformed(buffer, points[i]), style);
+        for (size_t i = 1; i < points.size(); ++i) {
+            const Point from = transformed(buffer, points[i - 1], 0);
+            addLineEdge(buffer, from, transformed(buffer, points[i], 1), style);
+        }
     });
 }
 
 void addRectangle(WorkBuffer& buffer, Point origin, Point corner, Style style) {
     style = transformed(buffer, style);
     addShape(buffer, style, RectangleSides * WordsIn<Line>, [&] {
-        const std::array<Point, RectangleSides + 1> path{
-            {origin, {corner.x, origin.y}, corner, {origin.x, corner.y}, origin}};
-        for (int side = 0; side < RectangleSides; ++side)
-            addLineEdge(buffer, transformed(buffer, path[side]), transformed(buffer, path[side + 1]), style);
+        const std::array<Point, RectangleSides> corners{
+            {origin, {corner.x, origin.y}, corner, {origin.x, corner.y}}};
+        std::array<Point, RectangleSides> path;
+        for (size_t place = 0; place < path.size(); ++place)
+            path[place] = transformed(buffer, corners[place], place);
+        for (size_t side = 0; side < path.size(); ++side)
+            addLineEdge(buffer, path[side], path[(side + 1) % path.size()], style);
     });
 }
 

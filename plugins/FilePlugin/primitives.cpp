@@ -15,7 +15,7 @@ enum class EntryField { Name, CreationTime, ModificationTime, IsDirectory, Size,
 
 // A copy of the name. Fails unless that check of the security policy allows it.
 std::string allowedName(Value name, const char* check) {
-    std::string copy{name.text()};
+    std::string copy = copyOfText(name);
     require(!failed() && securityAllowsPath(check, copy));
     return copy;
 }
@@ -33,7 +33,7 @@ Value openRecord(const std::string& name, bool writable, bool asksSecurity) {
 
 void primitiveFileOpen() {
     const Call call{2};
-    const std::string name{call[0].text()};
+    const std::string name = copyOfText(call[0]);
     const bool writable = call[1].boolean();
     if (failed()) return;
     call.answer(openRecord(name, writable, true));
@@ -129,7 +129,7 @@ Value newEntryArray(const host::DirectoryEntry& entry) {
 
 void primitiveDirectoryLookup() {
     const Call call{2};
-    const std::string path{call[0].text()};
+    const std::string path = copyOfText(call[0]);
     const int32_t index = call[1].smallInteger();
     if (failed()) return;
     // A directory that may not be listed looks empty.
@@ -179,7 +179,12 @@ void primitiveDisableFileAccess() {
 
 // The name may lie in the heap.
 Oop fileOpenNamesizewritesecure(const char* name, int32_t length, int writable, int secure) {
-    return openRecord({name, static_cast<size_t>(std::max(length, 0))}, writable != 0, secure != 0).oop();
+    Oop record = Value::nil().oop();
+    failOnBadAlloc([&] {
+        record =
+            openRecord({name, static_cast<size_t>(std::max(length, 0))}, writable != 0, secure != 0).oop();
+    });
+    return record;
 }
 
 int initialiseModule() {

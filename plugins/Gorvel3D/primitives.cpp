@@ -2,6 +2,7 @@
 // build primitive objects, rasterize.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -163,7 +164,8 @@ void b3dInplaceHouseHolderInvert() {
 void b3dShadeVertexBuffer() {
     const Call call{5};
     const auto vertices = b3dStackVertexBuffer(call, 0);
-    const auto lights = b3dCheckLightArray(call[2]);
+    std::vector<b3d::B3DLight> lights;
+    failOnBadAlloc([&] { lights = b3dCheckLightArray(call[2]); });
     const auto* material = call[3].wordRecord<b3d::B3DMaterial>();
     const int32_t flags = call[4].smallInteger();
     if (failed()) return;
@@ -197,7 +199,10 @@ void b3dClipPolygon() {
     const int32_t mask = call[3].smallInteger();
     require(count + ClipReserve <= vertices.size() && count + ClipReserve <= temporary.size());
     if (failed()) return;
-    const auto clippedCount = b3dClipPolygonPlanes(vertices, temporary, count, static_cast<uint32_t>(mask));
+    std::optional<size_t> clippedCount;
+    failOnBadAlloc([&] {
+        clippedCount = b3dClipPolygonPlanes(vertices, temporary, count, static_cast<uint32_t>(mask));
+    });
     if (!clippedCount) return fail();
     call.answerInteger(static_cast<int64_t>(*clippedCount));
 }
@@ -253,7 +258,8 @@ void b3dInitPrimitiveObject() {
 void b3dStartRasterizer() {
     const Call call{3};
     if (failed()) return;
-    const B3DRasterizerState state = loadRun(call[0], call[1], call[2], blitter);
+    B3DRasterizerState state;
+    failOnBadAlloc([&] { state = loadRun(call[0], call[1], call[2], blitter); });
     if (failed()) return;
     const Result result = b3dRunScanlines(state);
     b3dStoreObjects(state, call[1]);

@@ -122,6 +122,8 @@ WorkArrays readWorkArrays(Value stateObject) {
 B3DRasterizerState loadRun(Value stateObject, Value objects, Value textures, Blitter& blitter) {
     B3DRasterizerState state = b3dLoadRasterizerState(stateObject, blitter);
     if (failed() || !require(usesEachArrayOnce(stateObject.fields(), objects.arrayElements()))) return {};
+    // All the memory that the run needs is taken before anything is written.
+    state.objectArrays.reserve(std::min(objects.arrayElements().size(), state.objects.size()));
     b3dLoadTextures(state, textures.arrayElements());
     b3dLoadObjects(state, objects.arrayElements());
     return state;

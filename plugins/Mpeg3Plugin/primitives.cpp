@@ -63,12 +63,13 @@ void answerStatus(const Call& call, bool succeeded) { call.answerInteger(succeed
 
 enum class WithoutFile { AnswerZero, AnswerReceiver };
 
-// Runs the action on the film that the first argument names. The other arguments have been read by then.
+// Runs the action on the film that the first argument names. The other arguments have been read by then. The
+// indexes and pictures of a long film may want more memory than there is.
 void withFilm(const Call& call, WithoutFile otherwise, const auto& action) {
     Film* const film = mpegFileFromHandle(call[0]);
     if (failed()) return;
     if (film)
-        action(*film);
+        failOnBadAlloc([&] { action(*film); });
     else if (otherwise == WithoutFile::AnswerZero)
         call.answerInteger(0);
     else
@@ -115,7 +116,9 @@ void primitiveMPEG3Open() {
     const Call call{1};
     const std::string path = pathIn(call[0]);
     if (failed()) return;
-    call.answer(newByteRecord(mpegTableAdd(Film::open(path))));
+    MpegFileHandle handle = NoFile;
+    failOnBadAlloc([&] { handle = mpegTableAdd(Film::open(path)); });
+    if (!failed()) call.answer(newByteRecord(handle));
 }
 
 void primitiveMPEG3Close() {

@@ -126,7 +126,9 @@ void primitiveApplyReverb() {
     const auto frames =
         slice(call[0].wordsOrBytes<StereoFrame>(), call[1].smallInteger(), call[2].smallInteger());
     const int32_t lineSize = fields[LineSize].smallInteger(1);
-    Reverb reverb{.taps = readTaps(fields, lineSize),
+    std::vector<Tap> taps;
+    failOnBadAlloc([&] { taps = readTaps(fields, lineSize); });
+    Reverb reverb{.taps = std::move(taps),
                   .leftLine = slice(fields[LeftLine].wordsOrBytes<Sample>(), 1, lineSize),
                   .rightLine = slice(fields[RightLine].wordsOrBytes<Sample>(), 1, lineSize),
                   .index = fields[Index].smallInteger(1, lineSize)};

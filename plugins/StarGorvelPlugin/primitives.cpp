@@ -20,7 +20,7 @@ void primitiveDiffuseFromToWidthHeightDelta() {
     const int32_t delta = call[4].smallInteger();
     require(target.size() == source.size());
     if (failed()) return;
-    diffuse(source, target, width, delta);
+    failOnBadAlloc([&] { diffuse(source, target, width, delta); });
     call.answerReceiver();
 }
 

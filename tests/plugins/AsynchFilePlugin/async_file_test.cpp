@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include "tests/support/module_test.h"
+#include "tests/support/utilities/allocation_limit.h"
 #include "tests/support/utilities/waiting.h"
 #include "tests/support/windows_aids.h"
 
@@ -41,6 +42,20 @@ struct AsyncFiles : ModuleTest {
     TestSemaphore done = newSemaphore();
 };
 GORVEL_RUN_BOTH_WAYS(AsyncFiles);
+
+TEST_P(AsyncFiles, ANameThatFindsNoMemoryFailsThePrimitive) {
+    // Long enough that no request of the test's own comes near it.
+    const std::string name = (scratch / std::string(150, 'n')).string();
+    writeFile(name, "0123456789");
+    const Literals operands{7, make(name), false, done.index};
+    EXPECT_EQ(async("Close", async("Open", name, false, done.index)), 7);
+    {
+        const AllocationLimit limit{name.size() - 1};
+        EXPECT_EQ(Machine::callInWith("AsynchFilePlugin", "primitiveAsyncFileOpen", operands), failure);
+        EXPECT_GT(AllocationLimit::refusals(), 0U);
+    }
+    EXPECT_EQ(async("Close", async("Open", name, false, done.index)), 7);
+}
 
 TEST_P(AsyncFiles, AReadDeliversAsManyBytesAsThereAreAndAreWanted) {
     const Handle file = open(false);

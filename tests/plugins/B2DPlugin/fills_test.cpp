@@ -103,6 +103,30 @@ TEST_P(Fills, ARadialGradientKeepsWithinOneRingOfTheDistance) {
               (Words{ramp[4], ramp[3], ramp[2], ramp[0], ramp[0], ramp[1], ramp[2]}));
 }
 
+TEST_P(Fills, ARadialSpanLeavesTheCoordinatesItCameToInTheHeader) {
+    constexpr int Width = 48;
+    constexpr int64_t LastRing = 15;
+    Drawing drawing{Width, 1};
+    const Handle fill =
+        drawing.insist("AddGradientFill", rampOf(16), pointOf(20, -3), pointOf(16, 0), pointOf(0, 16), true);
+    drawing.addBox(0, 0, Width, 1, fill);
+    drawing.render();
+    // A plain model of the one span, on line 0: the head outside the last ring, the part up to the origin,
+    // then the part out to the last ring again. The record holds the origin, then ds/dx, ds/dy, dt/dx, dt/dy.
+    const Integers record = drawing.words(Objects + fill.integer() + 4, 6);
+    const auto s = [&](int64_t x) { return (x - record[0]) * record[2] - record[1] * record[3]; };
+    const auto t = [&](int64_t x) { return (x - record[0]) * record[4] - record[1] * record[5]; };
+    const auto outside = [&](int64_t x) {
+        return (s(x) >> 16) * (s(x) >> 16) + (t(x) >> 16) * (t(x) >> 16) >= LastRing * LastRing;
+    };
+    int64_t x = 0;
+    while (x < Width && outside(x)) ++x;
+    x = std::max<int64_t>(x, std::min<int64_t>(record[0], Width));
+    while (x < Width && !outside(x)) ++x;
+    ASSERT_LT(x, Width);  // so that the span has a tail, which moves neither
+    EXPECT_EQ(drawing.words(80, 2), (Integers{static_cast<int32_t>(s(x)), static_cast<int32_t>(t(x))}));
+}
+
 TEST_P(Fills, ABitmapOfAnyDepthIsTiledOrClipped) {
     const struct {
         int depth;

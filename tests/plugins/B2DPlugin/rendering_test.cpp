@@ -5,6 +5,7 @@
 
 #include "drawing.h"
 #include "tests/support/module_test.h"
+#include "tests/support/utilities/allocation_limit.h"
 
 namespace gorvel::test {
 namespace {
@@ -50,6 +51,25 @@ TEST_P(Rendering, EveryWayOfDrivingGivesTheSamePixelsAlsoInAGrowingMovingBuffer)
 
 // Only when a whole row is rendered at once are the long runs of its sub-scan-lines summed beforehand: of
 // solid colours, and of a form that the rows of pixels cross without turning.
+TEST_P(Rendering, ARunWhoseFillsFindNoMemoryFailsAndCanBeRepeated) {
+    constexpr int Fills = 1000;
+    Drawing drawing{Fills, 1};
+    drawing.grow(Fills * 80);
+    for (int x = 0; x < Fills; ++x)
+        drawing.addBox(x, 0, x + 1, 1,
+                       drawing.insist("AddGradientFill", Words{Green}, pointOf(0, 0), pointOf(1, 0),
+                                      pointOf(0, 1), false));
+    const Handle edgeExport = Machine::make(zeroWords(0));
+    EXPECT_TRUE(drawing.call("RenderImage", edgeExport, edgeExport).failed());
+    {
+        const AllocationLimit limit{Fills * sizeof(int32_t) - 1};
+        EXPECT_TRUE(drawing.call("RenderImage", drawing.edgeExport, drawing.fillExport).failed());
+        EXPECT_GT(AllocationLimit::refusals(), 0U);
+    }
+    EXPECT_EQ(drawing.word(State), 0);
+    EXPECT_EQ(drawing.render(), Words(Fills, Green));
+}
+
 TEST_P(Rendering, LongRunsAddUpAlikeHoweverTheyOverlap) {
     constexpr int Width = 3000;
     std::mt19937 random{11};

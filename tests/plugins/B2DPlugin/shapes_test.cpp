@@ -3,6 +3,7 @@
 
 #include "drawing.h"
 #include "tests/support/module_test.h"
+#include "tests/support/utilities/allocation_limit.h"
 
 namespace gorvel::test {
 namespace {
@@ -72,6 +73,43 @@ TEST_P(Shapes, EdgesAreStoredRunningDownwardInSubPixels) {
                     Integers{6, 16, 0, 0, 28, 40, 5, 0, 0, Color, 0, 0, 22, 46, 20, 56},
                     Integers{2, 10, 77, 0, 1, 2, 3, 0, Color, 0},
                     Integers{5, 21, 0, 0, 20, 34, 5, 0, 0, 0, 0, 1, 0, 0, 26, 38, Color, 12, 0, 0, 12}));
+}
+
+TEST_P(Shapes, TheLastPointsOfAShapeAreLeftInTheHeaderInSubPixels) {
+    constexpr int PointBuffer = 80;
+    const Drawing drawing{8, 8, 2};
+    drawing.call("SetOffset", pointOf(10, 20));
+    const auto pointBuffer = [&](size_t points) { return drawing.words(PointBuffer, 2 * points); };
+    drawing.call("AddRect", pointOf(0, 0), pointOf(4, 3), Red, 0, 0);
+    EXPECT_EQ(pointBuffer(4), (Integers{20, 40, 28, 40, 28, 46, 20, 46}));
+    drawing.call("AddLine", pointOf(1, 9), pointOf(3, 2), Red, 0);
+    EXPECT_EQ(pointBuffer(2), (Integers{22, 58, 26, 44}));
+    drawing.call("AddBezier", pointOf(0, 8), pointOf(1, 3), pointOf(4, 0), 0, Red);
+    EXPECT_EQ(pointBuffer(3), (Integers{20, 56, 22, 46, 28, 40}));
+    drawing.call("AddPolygon", Integers{0, 0, 5, 1, 2, 7}, 3, Red, 0, 0);
+    EXPECT_EQ(pointBuffer(2), (Integers{30, 42, 24, 54}));
+    // The last of its 16 segments: from 15/16 of the way round to the start again, through the point between.
+    drawing.call("AddOval", pointOf(0, 0), pointOf(20, 12), Red, 0, 0);
+    EXPECT_EQ(pointBuffer(3), (Integers{58, 46, 58, 48, 60, 52}));
+    EXPECT_EQ(drawing.reason(), 0);
+}
+
+TEST_P(Shapes, APolygonWhosePointsFindNoMemoryAddsNothing) {
+    constexpr int Points = 2000;
+    Integers coordinates;
+    for (int i = 0; i < Points; ++i) coordinates.insert(coordinates.end(), {i % 7, i});
+    const Handle points = Machine::make(pointArray(coordinates));
+    Drawing drawing{8, 8};
+    drawing.grow(Points * 16);
+    drawing.call("AddPolygon", points, 0, Red, 0, 0);
+    {
+        const AllocationLimit limit{Points * 2 * sizeof(int32_t) - 1};
+        EXPECT_TRUE(drawing.call("AddPolygon", points, Points, Red, 0, 0).failed());
+        EXPECT_GT(AllocationLimit::refusals(), 0U);
+    }
+    EXPECT_EQ(drawing.word(ObjectWords), 4);
+    EXPECT_FALSE(drawing.call("AddPolygon", points, Points, Red, 0, 0).failed());
+    EXPECT_EQ(drawing.word(ObjectWords), 4 + (Points - 1) * 16);
 }
 
 TEST_P(Shapes, CurvesAreCutIntoMonotonePiecesOfModerateSize) {

@@ -5,6 +5,7 @@
 
 #include "gorvel/win32/resource.h"
 #include "tests/support/module_test.h"
+#include "tests/support/utilities/allocation_limit.h"
 #include "tests/support/utilities/files.h"
 
 namespace gorvel::test {
@@ -60,6 +61,20 @@ TEST_P(Files, OnlyAWritableOpenMakesAMissingFile) {
     EXPECT_EQ(stateOf(open(path("new"), true)), (Literals{0, 0, true}));
     EXPECT_EQ(open(path("new"), true), failure) << "a second writer";
     EXPECT_NE(open(path("new"), false), failure);
+}
+
+TEST_P(Files, ANameThatFindsNoMemoryFailsThePrimitive) {
+    // Long enough that no request of the test's own comes near it.
+    const std::string name = path(std::string(150, 'n').c_str());
+    writeFile(name, "a");
+    const Literals operands{nil, make(name), false};
+    close(open(name, false));
+    {
+        const AllocationLimit limit{name.size() - 1};
+        EXPECT_EQ(Machine::callInWith("FilePlugin", "primitiveFileOpen", operands), failure);
+        EXPECT_GT(AllocationLimit::refusals(), 0U);
+    }
+    EXPECT_NE(open(name, false), failure);
 }
 
 TEST_P(Files, ARecordHoldsSessionModeAndSizeUntilItIsClosed) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine_test.h"
+#include "tests/support/utilities/allocation_limit.h"
 
 namespace gorvel::test {
 namespace {
@@ -115,6 +116,21 @@ TEST_P(Clipping, AResultThatDoesNotFitFailsAndChangesNothing) {
     EXPECT_EQ(call3d("b3dClipPolygon", vertices, 6, temporary, 0), failure);
     EXPECT_EQ(vertices, before);
     EXPECT_EQ(temporary, blankVertices(11));
+}
+
+TEST_P(Clipping, APolygonWhoseClippingFindsNoMemoryFailsAndChangesNothing) {
+    const std::vector<Vector4> triangle{{2, 0, 0, 1}, {0, 0.5F, 0, 1}, {0, -0.5F, 0, 1}};
+    EXPECT_EQ(clip(verticesAt(triangle, 4), 3), 4);
+    const Handle vertices = verticesAt(triangle, 4);
+    const Literal before = vertices.literal();
+    const Literals operands{nil, vertices, 3, make(blankVertices(7)), 0xFFF};
+    {
+        const AllocationLimit limit{sizeof(Vertex) - 1};
+        EXPECT_EQ(Machine::callInWith("Gorvel3D", "b3dClipPolygon", operands), failure);
+        EXPECT_GT(AllocationLimit::refusals(), 0U);
+    }
+    EXPECT_EQ(vertices, before);
+    EXPECT_EQ(Machine::callInWith("Gorvel3D", "b3dClipPolygon", operands), 4);
 }
 
 TEST_P(Clipping, DeviceBoundsStopAtTheBorderOfTheVolume) {

@@ -4,6 +4,7 @@
 #include <valarray>
 
 #include "engine_test.h"
+#include "tests/support/utilities/allocation_limit.h"
 
 namespace gorvel::test {
 namespace {
@@ -143,6 +144,21 @@ TEST_P(Lighting, ALightAtTheVertexHasNoDirection) {
     Vertex vertex{};
     vertex.normal = {0, 0, 1};
     EXPECT_EQ(shaded({vertex}, {light}, {light.diffuse, light.diffuse, {}, {}, 0}, 0).front(), 0x003F0000U);
+}
+
+TEST_P(Lighting, LightsThatFindNoMemoryFailThePrimitive) {
+    constexpr size_t Lights = 64;
+    constexpr size_t LightBytes = 32 * 4;
+    const Handle vertices = make(blankVertices(2));
+    const Handle lights = make(arrayOf(Literals(Lights, zeroWords(32))));
+    const auto shade = [&] { return call3d("b3dShadeVertexBuffer", vertices, 2, lights, zeroWords(17), 0); };
+    {
+        const AllocationLimit limit{Lights * LightBytes - 1};
+        EXPECT_EQ(shade(), failure);
+        EXPECT_GT(AllocationLimit::refusals(), 0U);
+    }
+    const AllocationLimit limit{Lights * LightBytes};
+    EXPECT_EQ(shade(), true);
 }
 
 TEST_P(Lighting, BadArgumentsAreRefused) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine_test.h"
+#include "tests/support/utilities/allocation_limit.h"
 
 namespace gorvel::test {
 namespace {
@@ -178,6 +179,21 @@ TEST_P(Rasterizer, InvalidFacesAndObjectsTakeNoOthersWithThem) {
         EXPECT_EQ(stage.takePixels(), expected);
         EXPECT_TRUE(objects[0] == first && objects[1] == second);
     }
+}
+
+TEST_P(Rasterizer, ARunThatFindsNoMemoryForItsObjectsFailsAndDrawsNothing) {
+    // As many as the table holds, so that their memory comes to more than any request of the test's own.
+    const std::vector<Mesh> meshes(Stage::MostObjects, triangle());
+    const Literals operands{nil, stage.state, stage.objectsOf(meshes), make(arrayOf({}))};
+    const Words drawn = draw(meshes);
+    {
+        const AllocationLimit limit{Stage::MostObjects * sizeof(std::span<uint32_t>) - 1};
+        EXPECT_EQ(Machine::callInWith("Gorvel3D", "b3dStartRasterizer", operands), failure);
+        EXPECT_GT(AllocationLimit::refusals(), 0U);
+    }
+    EXPECT_THAT(stage.takePixels(), Each(0));
+    EXPECT_EQ(Machine::callInWith("Gorvel3D", "b3dStartRasterizer", operands), 0);
+    EXPECT_EQ(stage.takePixels(), drawn);
 }
 
 TEST_P(Rasterizer, TheKindsOfAnObjectAndTheTexturesOfThisRunChooseTheDrawer) {

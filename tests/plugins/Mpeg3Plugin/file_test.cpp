@@ -2,6 +2,7 @@
 #include <random>
 
 #include "mpeg_test.h"
+#include "tests/support/utilities/allocation_limit.h"
 
 namespace gorvel::test {
 namespace {
@@ -41,6 +42,35 @@ TEST_P(MpegFiles, AreKnownByTheirFirstBytes) {
     for (const auto& [file, hasSignature, opens] : cases) {
         EXPECT_EQ(mpeg("CheckSig", file), hasSignature) << file;
         EXPECT_EQ(open(file) != noFile, opens) << file;
+    }
+}
+
+TEST_P(MpegFiles, ThatFindNoMemoryFailToOpenOrToBeRead) {
+    const Literals opening{nil, make(path)};
+    const Handle film = open(path);
+    const Handle bits = make(zeroWords(4000));
+    const Literals reading{nil, film, bits, 0, 0, 72, 56, 4000, 1, Form32Model, 0, 4 * 4000};
+    {
+        const AllocationLimit limit{4000 * sizeof(uint16_t) - 1};
+        EXPECT_EQ(Machine::callInWith("Mpeg3Plugin", "primitiveMPEG3Open", opening), failure);
+        EXPECT_EQ(Machine::callInWith("Mpeg3Plugin", "primitiveMPEG3ReadFrame", reading), failure);
+        EXPECT_GT(AllocationLimit::refusals(), 0U);
+    }
+    EXPECT_EQ(bits, zeroWords(4000));
+    EXPECT_NE(Machine::callInWith("Mpeg3Plugin", "primitiveMPEG3Open", opening), noFile);
+    EXPECT_EQ(Machine::callInWith("Mpeg3Plugin", "primitiveMPEG3ReadFrame", reading), 0);
+    EXPECT_NE(bits, zeroWords(4000));
+}
+
+TEST_P(MpegFiles, HaveOnlyTheStreamsThatBeginInTheirFirst16Megabytes) {
+    const std::string pictures = ffmpeg(Pictures + "-f mpeg -threads 1");
+    const std::string sounds = ffmpeg(Sounds + "-c:a mp2 -f mpeg -threads 1");
+    for (const auto& [start, soundStreams] : {std::pair{size_t{15} << 20, 1}, {size_t{17} << 20, 0}}) {
+        std::string bytes;
+        while (bytes.size() < start) bytes += pictures;
+        const Handle film = open(store(bytes + sounds));
+        EXPECT_EQ(mpeg("TotalVStreams", film), 1) << start;
+        EXPECT_EQ(mpeg("TotalAStreams", film), soundStreams) << start;
     }
 }
 

@@ -1,4 +1,5 @@
 #include "tests/support/module_test.h"
+#include "tests/support/utilities/allocation_limit.h"
 #include "tests/support/utilities/tones.h"
 #include "voices.h"
 
@@ -131,6 +132,23 @@ TEST_P(SoundGeneration, ReverbFeedsEachChannelsEchoesBack) {
     EXPECT_EQ(apply(Reverb, object, buffer, 1, 7), object);
     EXPECT_EQ(buffer, (Samples{1600, 0, 0, -32767, 800, 0, -400, -16384, 400, 8191, -400, -8192, 300, 8191}));
     EXPECT_EQ(object[LineIndex], 2);
+}
+
+TEST_P(SoundGeneration, AReverbWhoseTapsFindNoMemoryFailsAndChangesNothing) {
+    constexpr size_t Taps = 1000;
+    const Handle object =
+        make(soundObject(reverb(std::vector<int32_t>(Taps, 1), std::vector<int32_t>(Taps, 9), 3)));
+    const Handle buffer = make(Samples{1000, 2000, 3000, 4000});
+    const Literal before = object.literal();
+    EXPECT_EQ(apply(Reverb, object, buffer, 1, 0), object);
+    {
+        const AllocationLimit limit{Taps * 2 * sizeof(int32_t) - 1};
+        EXPECT_EQ(apply(Reverb, object, buffer, 1, 2), failure);
+        EXPECT_GT(AllocationLimit::refusals(), 0U);
+    }
+    EXPECT_EQ(buffer, (Samples{1000, 2000, 3000, 4000}));
+    EXPECT_EQ(object, before);
+    EXPECT_EQ(apply(Reverb, object, buffer, 1, 2), object);
 }
 
 TEST_P(SoundGeneration, SeveralCallsGiveTheSamplesOfOne) {

@@ -1,6 +1,7 @@
 #include <random>
 
 #include "tests/support/module_test.h"
+#include "tests/support/utilities/allocation_limit.h"
 
 namespace gorvel::test {
 namespace {
@@ -41,6 +42,23 @@ TEST_P(Grids, DiffuseAsPlainLoopsDo) {
             }
         }
     }
+}
+
+TEST_P(Grids, ThatFindNoMemoryForTheirSumsAreNotDiffused) {
+    constexpr int Width = 4000;
+    const Handle source = make(Cells(2 * Width, 90));
+    const Handle target = make(Cells(2 * Width, 1));
+    EXPECT_EQ(call(Diffuse, nil, source, source, Width, 2, 0), nil);
+    {
+        const AllocationLimit limit{Width * sizeof(int64_t) - 1};
+        EXPECT_EQ(call(Diffuse, nil, source, target, Width, 2, 1), failure);
+        EXPECT_GT(AllocationLimit::refusals(), 0U);
+    }
+    EXPECT_EQ(target, Cells(2 * Width, 1));
+    EXPECT_EQ(call(Diffuse, nil, source, target, Width, 2, 1), nil);
+    Cells diffused(2 * Width, 60);  // six of the nine neighbours, and four at either end of a row
+    for (const int end : {0, Width - 1, Width, 2 * Width - 1}) diffused[end] = 40;
+    EXPECT_EQ(target, diffused);
 }
 
 TEST_P(Grids, EvaporateWithAProductThatWraps) {
