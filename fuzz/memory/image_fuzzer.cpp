@@ -170,7 +170,9 @@ void allocateFromWellKnownClasses() {
     const Oop chunk = newInstance(wellKnown(StackChunkClass), 4);
     check(chunk, StackChunkClass, 7, "a stack chunk");
     expect(isStackChunk(chunk), "a stack chunk that is not one");
-    growStackChunk(64);
+    // The image may ask for more room to spare than any heap has, and the machine then ends with a message.
+    const std::string message = fatalOutputOf([] { growStackChunk(64); });
+    expect(message.empty() || message.starts_with("\nout of memory\n"), message);
     expectSoundHeap();
 }
 
