@@ -5,6 +5,7 @@
 
 #include "core/image/foreign_objects.h"
 #include "core/image/process_classes.h"
+#include "core/interpreter/bytecodes.h"
 #include "core/interpreter/layouts.h"
 #include "core/memory/heap_size.h"
 
@@ -55,6 +56,84 @@ bool hasWellKnownObjects() {
                                   WellKnown::LiveProcessClass, WellKnown::SuspendedProcessClass})
         if (isSmallInteger(wellKnown(which))) return false;
     return hasPlainFields(wellKnown(WellKnown::CompactClasses), 0);
+}
+
+// What the core makes of a well-known class: the format that it gives or expects of the instances, and the
+// fixed fields that it fills or reads. Instances take their header from the class, so a class that does not
+// fit would have the core build objects that the collector misreads, or of a size that nobody asked for.
+struct ClassUse {
+    WellKnown which;
+    Format format;
+    uint32_t fixedFields;
+    // The core reads only the first fields, and makes instances of the class's own size.
+    bool mayHaveMore = false;
+};
+
+constexpr uint32_t ProcessFields = fieldsUpTo(ProcessField::ClearedOnActivation);
+
+constexpr ClassUse ClassUses[] = {
+    {WellKnown::WordArrayClass, Format::Words, 0},
+    {WellKnown::StringClass, Format::Bytes, 0},
+    {WellKnown::ArrayClass, Format::Indexed, 0},
+    {WellKnown::FloatClass, Format::Words, 0},
+    {WellKnown::FrameHandleClass, Format::Fixed, fieldsUpTo(FrameHandleField::HomeMarker)},
+    {WellKnown::ClosureClass, Format::FixedAndIndexed, fieldsUpTo(ClosureField::Method)},
+    {WellKnown::PointClass, Format::Fixed, fieldsUpTo(PointField::Y)},
+    {WellKnown::LargePositiveIntegerClass, Format::Bytes, 0},
+    {WellKnown::MessageClass, Format::Fixed, fieldsUpTo(MessageField::Arguments), true},
+    {WellKnown::MethodClass, Format::FixedAndIndexed, fieldsUpTo(MethodField::Bytecodes), true},
+    {WellKnown::SemaphoreClass, Format::Fixed, fieldsUpTo(SemaphoreField::ExcessSignals), true},
+    {WellKnown::CharacterClass, Format::Fixed, fieldsUpTo(CharacterField::Code), true},
+    {WellKnown::ByteArrayClass, Format::Bytes, 0},
+    {WellKnown::LiveProcessClass, Format::Fixed, ProcessFields, true},
+    {WellKnown::SuspendedProcessClass, Format::Fixed, ProcessFields, true},
+    {WellKnown::StackChunkClass, Format::FixedAndIndexed, StackChunkFixedFields},
+    {WellKnown::BoxClass, Format::Fixed, fieldsUpTo(BoxField::Value)},
+    {WellKnown::LargeNegativeIntegerClass, Format::Bytes, 0},
+};
+
+// A class's own compact index, if it has one, must name it: the class of an instance is read from there.
+bool isClass(Oop oop) {
+    if (!hasPlainFields(oop, fieldsUpTo(ClassField::Format)) ||
+        !isSmallInteger(fieldOf(oop, ClassField::Format)))
+        return false;
+    const uint32_t compactIndex = ClassFormatWord{oop}.compactIndex();
+    const std::span<const Oop> classes = compactClasses();
+    return compactIndex == 0 || (compactIndex <= classes.size() && classes[compactIndex - 1] == oop);
+}
+
+bool fits(const ClassUse& use) {
+    const Oop aClass = wellKnown(use.which);
+    if (!isClass(aClass)) return false;
+    const ClassFormatWord format{aClass};
+    // The base header and the fixed fields.
+    const uint32_t words = format.fixedByteSize() / WordSize;
+    if (format.format() != use.format || words == 0) return false;
+    if (use.which == WellKnown::StackChunkClass && !isStackChunkHeader(format.headerTemplate())) return false;
+    return use.mayHaveMore ? words - 1 >= use.fixedFields : words - 1 == use.fixedFields;
+}
+
+bool isSemaphoreOrNil(Oop oop) {
+    return oop == heap.nilObject || (isInstanceOf(oop, WellKnown::SemaphoreClass) &&
+                                     hasPlainFields(oop, fieldsUpTo(SemaphoreField::ExcessSignals)));
+}
+
+// Every well-known object that the core instantiates, tests for or sends, checked as what it must be. The
+// display form and the external objects are the image's to set to anything, and are examined where used.
+bool hasFittingWellKnownObjects() {
+    if (!std::ranges::all_of(ClassUses, fits) || !isClass(wellKnown(WellKnown::SmallIntegerClass)))
+        return false;
+    for (const WellKnown which :
+         {WellKnown::NotUnderstoodSelector, WellKnown::CannotReturnSelector, WellKnown::MustBeBooleanSelector,
+          WellKnown::CannotInterpretSelector, WellKnown::UnwindSelector})
+        if (!isBytes(wellKnown(which))) return false;
+    for (const WellKnown which :
+         {WellKnown::LowSpaceSemaphore, WellKnown::InputSemaphore, WellKnown::TimerSemaphore,
+          WellKnown::InterruptSemaphore, WellKnown::FinalizationSemaphore})
+        if (!isSemaphoreOrNil(wellKnown(which))) return false;
+    constexpr uint32_t CharacterCount = 256;
+    return hasPlainFields(wellKnown(WellKnown::SpecialSelectors), 2 * SpecialSelectorCount) &&
+           hasPlainFields(wellKnown(WellKnown::CharacterTable), CharacterCount);
 }
 
 bool hasCompactClasses(const Census& census) {
@@ -114,7 +193,7 @@ bool adoptImageData(const ImageFileHeader& header, bool isSwapped) {
     heap.youngStart = end;
     heap.forwardingReserve = census.objectCount;
     placeFreeBlock(end);
-    return hasCompactClasses(census) && hasScheduler();
+    return hasCompactClasses(census) && hasFittingWellKnownObjects() && hasScheduler();
 }
 
 }  // namespace gorvel::core

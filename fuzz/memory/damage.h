@@ -16,7 +16,14 @@
 
 namespace gorvel::test {
 
-inline void damage(std::vector<uint32_t>& words, std::span<const uint8_t> changes) {
+// Words of the data that a change may aim at in particular, such as the references that name the objects
+// with a role of their own.
+struct Focus {
+    size_t first = 0;
+    size_t count = 0;
+};
+
+inline void damage(std::vector<uint32_t>& words, std::span<const uint8_t> changes, Focus focus = {}) {
     enum Kind { FlipBit, Shift, CopyWord, SetByte, SetNumber, Reverse, Rarer, KindCount };
     constexpr size_t BytesPerChange = 4;
     for (; changes.size() >= BytesPerChange && !words.empty(); changes = changes.subspan(BytesPerChange)) {
@@ -34,6 +41,12 @@ inline void damage(std::vector<uint32_t>& words, std::span<const uint8_t> change
         default:
             if (variant == 0) words.resize(index);
             if (variant == 1) std::ranges::transform(words, words.begin(), reverseBytes);
+            // One word of the focus takes the place of another, or becomes a number.
+            if (variant >= 2 && focus.first + focus.count <= words.size() && focus.count != 0) {
+                uint32_t& aimedAt = words[focus.first + index % focus.count];
+                aimedAt = variant % 2 == 0 ? words[focus.first + operand % focus.count]
+                                           : uint32_t{operand} << 1 | 1;
+            }
         }
     }
 }

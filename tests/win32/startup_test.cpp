@@ -114,10 +114,19 @@ TEST_F(StartUp, AFileThatIsNoImageIsRefused) {
     }
 }
 
-TEST_F(StartUp, ATruncatedImageEndsWithAMessage) {
+TEST_F(StartUp, ATruncatedOrDamagedImageEndsWithAMessage) {
     saveImage([] {});
     resize_file(installation / "test.image", 2000);
-    const Outcome outcome = run();
+    Outcome outcome = run();
+    EXPECT_EQ(outcome.output, "\nRead failed or premature end of image file\n\n");
+    EXPECT_EQ(outcome.status, -1);
+
+    // Its String class is a number, of which the image's first String would be made.
+    Image image;
+    image.main([] { show(machine().send("attribute:", 1001)); });
+    image.setWellKnown(6, 3);
+    image.save(installation / "test.image");
+    outcome = run();
     EXPECT_EQ(outcome.output, "\nRead failed or premature end of image file\n\n");
     EXPECT_EQ(outcome.status, -1);
 }

@@ -167,6 +167,67 @@ TEST_F(ImageFile, AnImageThatCouldNotBeResumedIsRefused) {
     loadTestHeap();
 }
 
+// The core makes and tests objects by these, so each must be what the core takes it for.
+TEST_F(ImageFile, AWellKnownObjectThatDoesNotFitItsUseIsRefused) {
+    using builder::Layout;
+    const std::pair<const char*, void (*)(Image&)> cases[]{
+        {"String is a number", [](Image& i) { i.setWellKnown(6, 3); }},
+        {"String holds pointers", [](Image& i) { i.setWellKnown(6, global("Array")); }},
+        {"Array holds bytes", [](Image& i) { i.setWellKnown(7, global("String")); }},
+        {"Float holds pointers", [](Image& i) { i.setWellKnown(9, global("Point")); }},
+        {"Point has three fields", [](Image& i) { i.setWellKnown(12, global("Message")); }},
+        {"FrameHandle is weak",
+         [](Image& i) {
+             i.setWellKnown(10, i.defineClass("WeakHandle", {Layout::Weak, 5}));
+         }},
+        {"Closure has three fixed fields", [](Image& i) { i.setWellKnown(11, global("CompiledMethod")); }},
+        {"Box holds words", [](Image& i) { i.setWellKnown(37, global("WordArray")); }},
+        {"LargePositiveInteger holds words", [](Image& i) { i.setWellKnown(13, global("WordArray")); }},
+        {"LargeNegativeInteger is nil", [](Image& i) { i.setWellKnown(42, builder::nil); }},
+        {"ByteArray holds pointers", [](Image& i) { i.setWellKnown(26, global("Array")); }},
+        {"WordArray holds bytes", [](Image& i) { i.setWellKnown(4, global("ByteArray")); }},
+        {"Message has one field", [](Image& i) { i.setWellKnown(15, global("Box")); }},
+        {"Semaphore has no excess signals", [](Image& i) { i.setWellKnown(18, global("LinkedList")); }},
+        {"Character has no fields", [](Image& i) { i.setWellKnown(19, global("Object")); }},
+        {"Process is too small", [](Image& i) { i.setWellKnown(27, global("Semaphore")); }},
+        {"SuspendedProcess is a string", [](Image& i) { i.setWellKnown(35, "SuspendedProcess"); }},
+        {"StackChunk has no compact index",
+         [](Image& i) {
+             i.setWellKnown(36, i.defineClass("LooseChunk", {Layout::FixedAndIndexed, 3}));
+         }},
+        {"Point's compact index names another class",
+         [](Image& i) {
+             i.setField(i.field(i.add(global("WellKnownObjects")), 28), 7, global("Rectangle"));
+         }},
+        {"SmallInteger is a number", [](Image& i) { i.setWellKnown(5, 1); }},
+        {"CompiledMethod is an array",
+         [](Image& i) {
+             i.setWellKnown(16, arrayOf({1, 2, 3}));
+         }},
+        {"a selector is a number", [](Image& i) { i.setWellKnown(20, 7); }},
+        {"the unwind selector is nil", [](Image& i) { i.setWellKnown(48, builder::nil); }},
+        {"the timer semaphore is a Point", [](Image& i) { i.setWellKnown(29, builder::pointOf(1, 2)); }},
+        {"a Semaphore without its count",
+         [](Image& i) {
+             i.setWellKnown(17, instanceOf("Semaphore", {builder::nil, builder::nil}));
+         }},
+        {"too few special selectors", [](Image& i) { i.setWellKnown(23, arrayOf(builder::Literals(67))); }},
+        {"too few characters", [](Image& i) { i.setWellKnown(24, arrayOf(builder::Literals(255))); }},
+    };
+    for (const auto& [what, spoil] : cases) {
+        Image image;
+        spoil(image);
+        EXPECT_EQ(refusalOf(image.bytes()), ReadFailed) << what;
+    }
+
+    Image image;
+    image.setWellKnown(22, instanceOf("Semaphore", {builder::nil, builder::nil, 0}));
+    image.setWellKnown(14, 5);
+    image.setWellKnown(38, builder::nil);
+    image.setWellKnown(8, 9);
+    EXPECT_EQ(refusalOf(image.bytes()), "") << "what the core checks where it uses it";
+}
+
 // A running image can get into these states and save itself, so they must not cost the user the image.
 TEST_F(ImageFile, OdditiesThatDoNoHarmAreAccepted) {
     const std::pair<const char*, void (*)(Image&)> cases[]{
