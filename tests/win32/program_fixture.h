@@ -110,6 +110,21 @@ inline std::string answerBox(WindowsProcess& process, const std::string& title, 
     return text;
 }
 
+// Read from the program's file, as Windows reads it.
+inline bool is64BitProgram(const std::filesystem::path& program) {
+    constexpr size_t HeaderOffsetAt = 0x3C;
+    constexpr uint32_t Amd64 = 0x8664, I386 = 0x014C;
+    const std::vector<uint8_t> bytes = readFile(program);
+    const auto wordAt = [&](size_t offset) {
+        return uint32_t{bytes.at(offset)} | uint32_t{bytes.at(offset + 1)} << 8;
+    };
+    const size_t header = wordAt(HeaderOffsetAt) | wordAt(HeaderOffsetAt + 2) << 16;
+    EXPECT_EQ(wordAt(header), uint32_t{'P' | 'E' << 8});
+    const uint32_t machine = wordAt(header + 4);
+    EXPECT_TRUE(machine == Amd64 || machine == I386) << std::hex << machine;
+    return machine == Amd64;
+}
+
 inline Outcome runPeer(const std::vector<std::string>& arguments, const PrivateDisplay* display = nullptr) {
     return runWindowsProgram(windowsProgram("desktop_peer.exe"),
                              {.arguments = arguments, .display = display});

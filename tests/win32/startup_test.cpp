@@ -183,6 +183,12 @@ TEST_F(StartUp, AHeadlessProgramShowsItsWindowOnlyWhenItsIconIsDoubleClicked) {
     process.waitForLine("waiting");
     const Window window = mainWindowOf(process);
     EXPECT_FALSE(window.visible);
+    // The shell holds the icon, under that id.
+    const auto hasIcon = [&](int id) {
+        return runPeer({"modifyIcon", std::to_string(window.handle), std::to_string(id)}).status == 0;
+    };
+    EXPECT_TRUE(hasIcon(IconId));
+    EXPECT_FALSE(hasIcon(IconId + 1));
     process.send(window, IconMessage, IconId + 1, DoubleClick);
     EXPECT_FALSE(mainWindowOf(process).visible);
     process.send(window, IconMessage, IconId, DoubleClick);

@@ -3,6 +3,7 @@
 // failed.
 #include <windows.h>
 
+#include <shellapi.h>
 #include <winspool.h>
 
 #include <cstdio>
@@ -112,6 +113,15 @@ bool sampleIcon(Arguments arguments) {
     return true;
 }
 
+// Arguments: window, icon id. Fails unless the shell holds that icon.
+bool modifyIcon(Arguments arguments) {
+    NOTIFYICONDATAA icon{};
+    icon.cbSize = NOTIFYICONDATAA_V1_SIZE;
+    icon.hWnd = HWND(std::stoll(arguments[0]));
+    icon.uID = std::stoul(arguments[1]);
+    return Shell_NotifyIconA(NIM_MODIFY, &icon);
+}
+
 char printerName[] = "Gorvel test printer";
 
 bool removePrinter(Arguments) {
@@ -158,6 +168,7 @@ int main(int, char** arguments) {
         {"setValue", setValue},
         {"startService", startService},
         {"findExport", findExport},
+        {"modifyIcon", modifyIcon},
         {"sampleIcon", sampleIcon},
     };
     return commands.at(arguments[1])(arguments + 2) ? 0 : int(std::max<DWORD>(GetLastError(), 1));

@@ -4,7 +4,10 @@
 #include <xmmintrin.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -47,6 +50,46 @@ std::string describe(Value value) {
 DWORD WINAPI printFromThread(void* printFormatted) {
     reinterpret_cast<int (*)(const char*, ...)>(printFormatted)("%s at %.1f%%\n", "another thread", 99.5);
     return 0;
+}
+
+// Masked, 1 / 0 gives infinity and 0 / 0 not a number.
+bool isMaskedResult(double value, bool isDivision) {
+    return isDivision ? value == std::numeric_limits<double>::infinity() : std::isnan(value);
+}
+
+double sseQuotient(bool isDivision) {
+    volatile double zero = 0.0;
+    return (isDivision ? 1.0 : 0.0) / zero;
+}
+
+// The instruction that faults is retried, so it gives the masked result at once.
+bool sseTraps(bool isDivision) {
+    _MM_SET_EXCEPTION_MASK(_MM_MASK_MASK & ~(isDivision ? _MM_MASK_DIV_ZERO : _MM_MASK_INVALID));
+    return isMaskedResult(sseQuotient(isDivision), isDivision) && _MM_GET_EXCEPTION_MASK() == _MM_MASK_MASK;
+}
+
+constexpr uint16_t X87DivideByZero = 0x0004;
+constexpr uint16_t X87Invalid = 0x0001;
+constexpr uint16_t X87Masks = 0x003F;
+
+double x87Quotient(bool isDivision) {
+    const double dividend = isDivision ? 1.0 : 0.0;
+    const double zero = 0.0;
+    double result;
+    asm volatile("fldl %1\n\tfdivl %2\n\tfstpl %0" : "=m"(result) : "m"(dividend), "m"(zero));
+    return result;
+}
+
+// The unit only notes the fault, and raises it at its next instruction: the store, which is then retried with
+// the operand that the division left. Only the next division shows the masked result.
+bool x87Traps(bool isDivision) {
+    uint16_t control;
+    asm volatile("fnstcw %0" : "=m"(control));
+    control &= ~(isDivision ? X87DivideByZero : X87Invalid);
+    asm volatile("fldcw %0" : : "m"(control));
+    x87Quotient(isDivision);
+    asm volatile("fnstcw %0" : "=m"(control));
+    return (control & X87Masks) == X87Masks && isMaskedResult(x87Quotient(isDivision), isDivision);
 }
 
 }  // namespace
@@ -112,6 +155,17 @@ EXPORT void primitiveOverflowWithTrap() {
     volatile double huge = 1e300;
     huge = huge * huge;
     Call{0}.answerBoolean(huge > 1e308 && _MM_GET_EXCEPTION_MASK() == _MM_MASK_MASK);
+}
+
+// Faults that trap, by the receiver's number: 1 divides 1 by 0 and 2 divides 0 by 0 (an invalid operation) in
+// SSE, 3 and 4 do the same in the x87 unit, which 32-bit libraries still compute with. Answers whether the
+// unit was left with every exception masked, and then gave the masked result.
+EXPORT void primitiveTrapInUnit() {
+    const Call call{0};
+    const int fault = call.receiver().smallInteger();
+    const bool isDivision = fault % 2 == 1;
+    const bool isMasked = fault <= 2 ? sseTraps(isDivision) : x87Traps(isDivision);
+    call.answerBoolean(isMasked);
 }
 
 EXPORT void primitiveHang() { Sleep(INFINITE); }
