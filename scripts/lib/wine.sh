@@ -55,20 +55,27 @@ registrySettings() {
     printf '%s\n' '[HKEY_CURRENT_USER\Software\Wine\Direct3D]' '"csmt"=dword:00000000'
 }
 
+# What the prefix was made from: its settings and the Wine that made it. A prefix made before Wine's 32-bit half
+# was installed cannot start a 32-bit program, nor even Wine itself once that half is there.
+prefixStamp() {
+    registrySettings
+    dpkg-query -W -f '${binary:Package} ${db:Status-Status} ${Version}\n' wine wine32:i386 wine64 2>&1 | sed 's/^/; /'
+}
+
 makePrefix() {
-    [[ -f $bed/settings.reg ]] && registrySettings | cmp -s - "$bed/settings.reg" && return
+    [[ -f $bed/prefix.stamp ]] && prefixStamp | cmp -s - "$bed/prefix.stamp" && return
     say "Making the Wine prefix in $WINEPREFIX"
-    rm -rf "$WINEPREFIX"
+    rm -rf "$WINEPREFIX" "$bed/prefix.stamp"
     mkdir -p "$bed/ports" "$bed/home"
-    registrySettings >"$bed/pending.reg"
+    registrySettings >"$bed/settings.reg"
     # With a home of its own, the prefix gets no links to the user's folders.
     local isolated=(env -u DISPLAY -u XDG_CONFIG_HOME "HOME=$bed/home")
     detached "${isolated[@]}" wine wineboot --init &&
-        detached "${isolated[@]}" wine regedit /S "$(windowsPath "$bed/pending.reg")" ||
+        detached "${isolated[@]}" wine regedit /S "$(windowsPath "$bed/settings.reg")" ||
         die "could not make the Wine prefix; see $bed/servers.log"
     # The ports are read when the server next starts.
     stopWine
-    mv "$bed/pending.reg" "$bed/settings.reg"
+    prefixStamp >"$bed/prefix.stamp"
 }
 
 startDisplay() {
@@ -100,7 +107,8 @@ startSound() {
 # Boots Wine ahead of the first program, whose output streams Wine's own processes would otherwise keep open.
 startWine() {
     [[ -f $bed/booted ]] && return
-    detached wineserver -p || true
+    # Should the server crash, its core is left in its directory, which the next server names in servers.log.
+    detached sh -c 'ulimit -c unlimited 2>/dev/null; exec wineserver -p' || true
     detached wine "$shell" /c exit || die "Wine does not start; see $bed/servers.log"
     # The machine's own serial lines have now been given the names after COM16.
     find "$WINEPREFIX/dosdevices" -maxdepth 1 -lname '/dev/*' -delete
@@ -117,6 +125,89 @@ startDesktop() {
     detached wine rundll32 user32,GetDesktopWindow
 }
 
+# bedProcesses [wine]: the ids of the processes that belong to this bed, but for this shell and those that started
+# it: Wine's in our prefix and, unless asked for Wine's alone, the tests' own programs.
+bedProcesses() {
+    local marks=(-e "WINEPREFIX=$WINEPREFIX") id ours=" " entry
+    [[ ${1:-} == wine ]] || marks+=(-e "GORVEL_TESTBED=$bed")
+    for ((id = BASHPID; id > 1; id = $(awk '/^PPid:/ { print $2 }' "/proc/$id/status" 2>/dev/null || echo 1))); do
+        ours+="$id "
+    done
+    for entry in $(grep -lszxF "${marks[@]}" /proc/[0-9]*/environ); do
+        id=${entry#/proc/}
+        id=${id%/environ}
+        [[ $ours == *" $id "* ]] && continue
+        if [[ ${1:-} != wine ]] || [[ $(readlink "/proc/$id/exe") == /usr/lib/wine/* ]]; then echo "$id"; fi
+    done
+}
+
+# Ends what a server left behind. A process whose server has gone may hang instead of ending, so it gets no
+# choice.
+endProcesses() {
+    local ids
+    ids=$(bedProcesses "$@")
+    [[ $ids ]] || return 0
+    kill -KILL $ids 2>/dev/null || true
+}
+
+# The id of the running Wine server of our prefix, if any.
+wineServerId() {
+    local id
+    for id in $(bedProcesses wine); do
+        [[ $(readlink "/proc/$id/exe") == */wineserver* ]] && { echo "$id"; return; }
+    done
+}
+
+# A process that has ended but not been collected is no longer alive.
+isAlive() {
+    local state
+    read -r _ _ state _ 2>/dev/null <"/proc/$1/stat" && [[ $state != [ZX] ]]
+}
+
+hasCrashMessage() { (($(grep -c "wineserver crashed" "$bed/servers.log") > $1)); }
+
+# A crashed server leaves its core in its own directory, and while it lies there every Wine program starts with a
+# warning on its error stream. So it is kept in the bed instead.
+keepServerCore() {
+    local name directory
+    [[ -d $WINEPREFIX ]] || return 0
+    name=$(stat -c '%d %i' "$WINEPREFIX")
+    name=$(printf 'server-%x-%x' $name)
+    for directory in "${TMPDIR:-/tmp}/.wine-$EUID/$name" "${TMPDIR:-/tmp}"/wine-*/"$name"; do
+        if [[ -f $directory/core ]]; then mv -f "$directory/core" "$bed/wineserver.core"; fi
+    done
+}
+
+# Wine's server now and then crashes. Its programs may then hang rather than end, and one that starts before a new
+# server runs may wait for ever; so as soon as the server is gone, this ends Wine's programs, and starts Wine and
+# its desktop afresh. Each crash is a line in crashes.
+watchWine() {
+    local server messages control users
+    # What it starts must close these streams, which the watch does not hold.
+    exec {control}</dev/null {users}</dev/null
+    while true; do
+        server=$(wineServerId)
+        messages=$(grep -c "wineserver crashed" "$bed/servers.log" || true)
+        while [[ $server ]] && isAlive "$server" && ! hasCrashMessage "$messages"; do sleep 0.2; done
+        printf '%s: Wine'\''s server (%s) has gone; its programs are ended and Wine starts afresh\n' \
+            "$(date -u +%T)" "${server:-none}" | tee -a "$bed/crashes"
+        [[ $server ]] && kill -KILL "$server" 2>/dev/null
+        endProcesses wine
+        keepServerCore
+        rm -f "$bed/booted"
+        startWine
+        startDesktop
+    done
+}
+
+# Started last, once Wine runs.
+startWatch() {
+    isRunning watch && return
+    : >"$bed/crashes"
+    startServer watch bash -c 'source "$0/scripts/lib/common.sh" && source "$0/scripts/lib/wine.sh" && watchWine' \
+        "$root"
+}
+
 stopWine() {
     rm -f "$bed/booted"
     [[ -d $WINEPREFIX ]] || return 0
@@ -127,11 +218,16 @@ stopWine() {
 
 stopServers() {
     local name
+    # The watch goes first, so that the server's end is not taken for a crash.
+    if isRunning watch; then kill "$(<"$bed/watch.pid")"; fi
+    waitUntil hasEnded watch
     stopWine
     for name in display sound; do
         if isRunning $name; then kill "$(<"$bed/$name.pid")"; fi
     done
     for name in display sound; do waitUntil hasEnded $name; done
+    # Whatever is left is a program of a dead server, or one whose test was killed.
+    endProcesses
     if [[ -L $bed/sound ]]; then rm -rf "$(readlink "$bed/sound")" "$bed/sound"; fi
     rm -f "$bed"/*.pid
 }
@@ -161,6 +257,7 @@ withServers() {
     # With no other user, whatever still runs was left by one who was killed.
     if flock -n "$users"; then
         if [[ -f $bed/booted ]]; then stopServers; fi
+        keepServerCore
         : >"$bed/servers.log"
     fi
     flock -s "$users"
@@ -176,7 +273,7 @@ withServers() {
 
 # runUnderWine <program> [argument...]: on a private display, when there is no other.
 runUnderWine() {
-    local servers=startWine
+    local servers="startWine startWatch"
     [[ ${DISPLAY:-} ]] || servers="startDisplay $servers"
     withServers "$servers" wine "$@"
 }
