@@ -181,14 +181,25 @@ keepServerCore() {
 # Wine's server now and then crashes. Its programs may then hang rather than end, and one that starts before a new
 # server runs may wait for ever; so as soon as the server is gone, this ends Wine's programs, and starts Wine and
 # its desktop afresh. Each crash is a line in crashes.
+#
+# It also stops the servers when the bed's last user was killed outright and so could not. Holding control.lock
+# keeps it from a user who is arriving or leaving.
 watchWine() {
-    local server messages control users
-    # What it starts must close these streams, which the watch does not hold.
-    exec {control}</dev/null {users}</dev/null
+    local server messages control users ticks=0
+    exec {control}>"$bed/control.lock" {users}>"$bed/users.lock"
     while true; do
         server=$(wineServerId)
         messages=$(grep -c "wineserver crashed" "$bed/servers.log" || true)
-        while [[ $server ]] && isAlive "$server" && ! hasCrashMessage "$messages"; do sleep 0.2; done
+        while [[ $server ]] && isAlive "$server" && ! hasCrashMessage "$messages"; do
+            if ((++ticks % 5 == 0)) && flock -n "$control"; then
+                if flock -n "$users"; then
+                    stopServers
+                    exit
+                fi
+                flock -u "$control"
+            fi
+            sleep 0.2
+        done
         printf '%s: Wine'\''s server (%s) has gone; its programs are ended and Wine starts afresh\n' \
             "$(date -u +%T)" "${server:-none}" | tee -a "$bed/crashes"
         [[ $server ]] && kill -KILL "$server" 2>/dev/null
@@ -219,8 +230,10 @@ stopWine() {
 stopServers() {
     local name
     # The watch goes first, so that the server's end is not taken for a crash.
-    if isRunning watch; then kill "$(<"$bed/watch.pid")"; fi
-    waitUntil hasEnded watch
+    if isRunning watch && [[ $(<"$bed/watch.pid") != "$BASHPID" ]]; then
+        kill "$(<"$bed/watch.pid")"
+        waitUntil hasEnded watch
+    fi
     stopWine
     for name in display sound; do
         if isRunning $name; then kill "$(<"$bed/$name.pid")"; fi
