@@ -105,10 +105,14 @@ startSound() {
 }
 
 # Boots Wine ahead of the first program, whose output streams Wine's own processes would otherwise keep open.
+# Should the server crash, its core is left in its directory, which the next server names in servers.log.
+startWineServer() {
+    detached sh -c 'ulimit -c unlimited 2>/dev/null; exec wineserver -p' || true
+}
+
 startWine() {
     [[ -f $bed/booted ]] && return
-    # Should the server crash, its core is left in its directory, which the next server names in servers.log.
-    detached sh -c 'ulimit -c unlimited 2>/dev/null; exec wineserver -p' || true
+    startWineServer
     detached wine "$shell" /c exit || die "Wine does not start; see $bed/servers.log"
     # The machine's own serial lines have now been given the names after COM16.
     find "$WINEPREFIX/dosdevices" -maxdepth 1 -lname '/dev/*' -delete
@@ -128,16 +132,21 @@ startDesktop() {
 # bedProcesses [wine]: the ids of the processes that belong to this bed, but for this shell and those that started
 # it: Wine's in our prefix and, unless asked for Wine's alone, the tests' own programs.
 bedProcesses() {
-    local marks=(-e "WINEPREFIX=$WINEPREFIX") id ours=" " entry
+    local marks=(-e "WINEPREFIX=$WINEPREFIX") id ours=" " found=" " entry
     [[ ${1:-} == wine ]] || marks+=(-e "GORVEL_TESTBED=$bed")
     for ((id = BASHPID; id > 1; id = $(awk '/^PPid:/ { print $2 }' "/proc/$id/status" 2>/dev/null || echo 1))); do
         ours+="$id "
     done
-    for entry in $(grep -lszxF "${marks[@]}" /proc/[0-9]*/environ); do
+    # A program whose first thread has ended while others still wait shows its environment and file only
+    # through those others.
+    for entry in $(grep -lszxF "${marks[@]}" /proc/[0-9]*/task/[0-9]*/environ); do
         id=${entry#/proc/}
-        id=${id%/environ}
-        [[ $ours == *" $id "* ]] && continue
-        if [[ ${1:-} != wine ]] || [[ $(readlink "/proc/$id/exe") == /usr/lib/wine/* ]]; then echo "$id"; fi
+        id=${id%%/*}
+        [[ $ours$found == *" $id "* ]] && continue
+        if [[ ${1:-} != wine ]] || [[ $(readlink "${entry%/environ}/exe") == /usr/lib/wine/* ]]; then
+            found+="$id "
+            echo "$id"
+        fi
     done
 }
 
@@ -203,12 +212,24 @@ watchWine() {
         printf '%s: Wine'\''s server (%s) has gone; its programs are ended and Wine starts afresh\n' \
             "$(date -u +%T)" "${server:-none}" | tee -a "$bed/crashes"
         [[ $server ]] && kill -KILL "$server" 2>/dev/null
-        endProcesses wine
         keepServerCore
-        rm -f "$bed/booted"
-        startWine
-        startDesktop
+        restartWine
     done
+}
+
+# A program that starts while no server runs starts one of its own, which then holds that program's output
+# streams, and keeps its test waiting for them to close until the test's limit. So the new server must be ours.
+restartWine() {
+    local attempt server
+    for attempt in {1..20}; do
+        endProcesses wine
+        startWineServer
+        server=$(wineServerId)
+        [[ $server ]] && grep -qszxF "GORVEL_SERVER_OF=$bed" "/proc/$server/environ" && break
+    done
+    rm -f "$bed/booted"
+    startWine
+    startDesktop
 }
 
 # Started last, once Wine runs.
