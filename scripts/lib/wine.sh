@@ -183,7 +183,7 @@ keepServerCore() {
     name=$(stat -c '%d %i' "$WINEPREFIX")
     name=$(printf 'server-%x-%x' $name)
     for directory in "${TMPDIR:-/tmp}/.wine-$EUID/$name" "${TMPDIR:-/tmp}"/wine-*/"$name"; do
-        if [[ -f $directory/core ]]; then mv -f "$directory/core" "$bed/wineserver.core"; fi
+        if [[ -f $directory/core ]]; then mv -f "$directory/core" "$bed/wineserver-$(date -u +%H%M%S).core"; fi
     done
 }
 
@@ -217,19 +217,25 @@ watchWine() {
     done
 }
 
-# A program that starts while no server runs starts one of its own, which then holds that program's output
-# streams, and keeps its test waiting for them to close until the test's limit. So the new server must be ours.
+# Wine's server, and the processes of its own that the first programs start (the services, the desktop), keep
+# those programs' output streams open for as long as they run. Had a test's program started them, its test would
+# wait for those streams to close until its limit. So after a crash, all of them must be started by the bed.
 restartWine() {
-    local attempt server
+    local attempt id
     for attempt in {1..20}; do
         endProcesses wine
+        rm -f "$bed/booted" "$bed/desktop.pid"
         startWineServer
-        server=$(wineServerId)
-        [[ $server ]] && grep -qszxF "GORVEL_SERVER_OF=$bed" "/proc/$server/environ" && break
+        startWine
+        startDesktop
+        for id in $(bedProcesses wine); do
+            if [[ $(readlink "/proc/$id/exe") == */wineserver* ]] ||
+                tr '\0' ' ' <"/proc/$id/cmdline" 2>/dev/null | grep -qi '^c:\\windows\\'; then
+                grep -qszxF "GORVEL_SERVER_OF=$bed" "/proc/$id/environ" || continue 2
+            fi
+        done
+        return
     done
-    rm -f "$bed/booted"
-    startWine
-    startDesktop
 }
 
 # Started last, once Wine runs.
@@ -291,6 +297,7 @@ withServers() {
     # With no other user, whatever still runs was left by one who was killed.
     if flock -n "$users"; then
         if [[ -f $bed/booted ]]; then stopServers; fi
+        rm -f "$bed"/wineserver-*.core
         keepServerCore
         : >"$bed/servers.log"
     fi
