@@ -37,6 +37,9 @@ if(WIN32)
     if(CMAKE_SIZEOF_VOID_P EQUAL 4)
         # 32-bit Windows aligns the stack of callbacks and threads to four bytes only.
         add_compile_options(-mstackrealign)
+        # The heap's reservation leaves too little of two gigabytes for the graphics drivers' buffers, so that
+        # Direct3D cannot draw. The program makes nothing of an address's top bit, so it takes all four.
+        add_link_options(-Wl,--large-address-aware)
     endif()
 endif()
 

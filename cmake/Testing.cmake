@@ -83,6 +83,17 @@ function(_gorvel_register_tests name)
     if(WIN32)
         add_test(NAME ${GORVEL_BUILD_NAME}.${name} COMMAND ${name})
         set_tests_properties(${GORVEL_BUILD_NAME}.${name} PROPERTIES ${properties})
+    elseif(arg_WINDOWS_PRESETS)
+        # A system test runs once against each Windows program; the 64-bit run keeps the plain name.
+        foreach(preset IN LISTS arg_WINDOWS_PRESETS)
+            set(prefix ${GORVEL_BUILD_NAME}.${name}.)
+            if(NOT preset STREQUAL "win64")
+                set(prefix ${GORVEL_BUILD_NAME}.${preset}.${name}.)
+            endif()
+            gtest_discover_tests(${name} TEST_PREFIX ${prefix} TEST_LIST ${name}_${preset}_tests NO_PRETTY_VALUES
+                                 DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${GORVEL_CASE_TIME_LIMIT}
+                                 PROPERTIES ${properties} ENVIRONMENT GORVEL_PRESET=${preset})
+        endforeach()
     else()
         gtest_discover_tests(${name} TEST_PREFIX ${GORVEL_BUILD_NAME}.${name}. NO_PRETTY_VALUES
                              DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${GORVEL_CASE_TIME_LIMIT}
@@ -102,9 +113,9 @@ endfunction()
 # gorvel_add_test(<name> ... [ORACLE_SOURCES <file>...] [LINUX | WINDOWS] [LOCK <resource>])
 #
 # A GoogleTest program: on the test host in the three Linux presets or, with WINDOWS, on the Windows host in
-# win64. A STANDALONE one is built in all four unless LINUX or WINDOWS says otherwise. Only sanitize and native
-# have oracles: the others leave out the ORACLE_SOURCES or, when none are named, the whole program. Tests that
-# name the same LOCK never run at the same time.
+# win32 and win64. A STANDALONE one is built in all five unless LINUX or WINDOWS says otherwise. Only sanitize
+# and native have oracles: the others leave out the ORACLE_SOURCES or, when none are named, the whole program.
+# Tests that name the same LOCK never run at the same time.
 function(gorvel_add_test name)
     cmake_parse_arguments(PARSE_ARGV 1 arg "STANDALONE;LINUX;WINDOWS" "LOCK"
                           "SOURCES;MODULES;LIBRARIES;ORACLES;ORACLE_SOURCES")
@@ -124,20 +135,22 @@ endfunction()
 
 # gorvel_add_system_test(<name> ... [LOCK <resource>])
 #
-# A GoogleTest program of the native preset that runs the programs of the win64 preset under Wine. It has no
-# core of its own.
+# A GoogleTest program of the native preset that runs the programs of a Windows preset under Wine. It has no
+# core of its own. Its cases run twice: as native.<name>.<Suite>.<Case> against win64, and as
+# native.win32.<name>.<Suite>.<Case> against win32. GORVEL_PRESET tells the program which.
 function(gorvel_add_system_test name)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "LOCK" "SOURCES;LIBRARIES;ORACLES")
     if(NOT GORVEL_NATIVE)
         return()
     endif()
     set(arg_STANDALONE ON)
+    set(arg_WINDOWS_PRESETS win64 win32)
     _gorvel_add_test_program(${name} gorvel_system_test_main)
 endfunction()
 
 # gorvel_add_windows_program(<name> SOURCES <file>... [LIBRARIES <library>...] [DLL])
 #
-# A program or DLL of the win64 preset for system tests and benchmarks, which find it with
+# A program or DLL of the Windows presets for system tests and benchmarks, which find it with
 # windowsProgram("<name>.exe") or windowsProgram("<name>.dll").
 function(gorvel_add_windows_program name)
     cmake_parse_arguments(PARSE_ARGV 1 arg "DLL" "" "SOURCES;LIBRARIES")

@@ -27,10 +27,11 @@ size_t arrivedCount = 0;
 const host::Event allArrived;
 
 void replaceDevice(midi::SystemCalls& calls) {
-    calls.now = [] { return DWORD(wholeMilliseconds()); };
-    calls.outGetNumDevs = [] { return UINT{1}; };
-    calls.outOpen = [](HMIDIOUT*, UINT, DWORD_PTR, DWORD_PTR, DWORD) { return MMRESULT{MMSYSERR_NOERROR}; };
-    calls.outShortMsg = [](HMIDIOUT, DWORD) {
+    calls.now = []() WINAPI { return DWORD(wholeMilliseconds()); };
+    calls.outGetNumDevs = []() WINAPI { return UINT{1}; };
+    calls.outOpen = [](HMIDIOUT*, UINT, DWORD_PTR, DWORD_PTR, DWORD)
+                        WINAPI { return MMRESULT{MMSYSERR_NOERROR}; };
+    calls.outShortMsg = [](HMIDIOUT, DWORD) WINAPI {
         arrivals[arrivedCount++] = now();
         if (arrivedCount == MessageCount) allArrived.set();
         return MMRESULT{MMSYSERR_NOERROR};

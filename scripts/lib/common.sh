@@ -12,18 +12,35 @@ die() {
     exit 1
 }
 
+# missingArchitectures <package>...: the foreign architectures that these names ask for and dpkg does not know yet.
+missingArchitectures() {
+    comm -23 <(printf '%s\n' "$@" | sed -n 's/^[^:]*://p' | sort -u) <(dpkg --print-foreign-architectures | sort -u)
+}
+
+# missingPackages <package>...: those not installed. A name with no architecture means the machine's own.
+missingPackages() {
+    local native
+    native=$(dpkg --print-architecture)
+    comm -23 <(printf '%s\n' "$@" | sort -u) <(
+        dpkg-query -W -f '${db:Status-Status} ${binary:Package}\n' "$@" 2>/dev/null |
+            sed -n "s/^installed //; T; s/:$native\$//; p" | sort -u)
+}
+
 # installPackages <group>...: installs what is missing from these groups of packages.txt.
 installPackages() {
-    local wanted missing asRoot=()
+    local wanted missing architecture asRoot=()
     wanted=$(awk -v groups=" $* " '
         /^\[/ { inside = index(groups, " " substr($0, 2, length($0) - 2) " "); next }
         inside && /^[^#]/' "$root/scripts/packages.txt" | sort -u)
-    missing=$(comm -23 <(echo "$wanted") <(
-        dpkg-query -W -f '${db:Status-Status} ${Package}\n' $wanted 2>/dev/null | sed -n 's/^installed //p' | sort -u))
+    missing=$(missingPackages $wanted)
     [[ $missing ]] || return 0
 
     say "Installing:" $missing
     ((EUID == 0)) || asRoot=(sudo)
+    for architecture in $(missingArchitectures $missing); do
+        say "Adding the $architecture architecture to dpkg"
+        "${asRoot[@]}" dpkg --add-architecture "$architecture"
+    done
     local apt=("${asRoot[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -qq -o DPkg::Lock::Timeout=300)
     "${apt[@]}" update >&2 || say "Some package sources could not be read."
     "${apt[@]}" install -y --no-install-recommends $missing </dev/null >/dev/null

@@ -55,20 +55,27 @@ registrySettings() {
     printf '%s\n' '[HKEY_CURRENT_USER\Software\Wine\Direct3D]' '"csmt"=dword:00000000'
 }
 
+# What the prefix was made from: its settings and the Wine that made it. A prefix made before Wine's 32-bit half
+# was installed cannot start a 32-bit program, nor even Wine itself once that half is there.
+prefixStamp() {
+    registrySettings
+    dpkg-query -W -f '${binary:Package} ${db:Status-Status} ${Version}\n' wine wine32:i386 wine64 2>&1 | sed 's/^/; /'
+}
+
 makePrefix() {
-    [[ -f $bed/settings.reg ]] && registrySettings | cmp -s - "$bed/settings.reg" && return
+    [[ -f $bed/prefix.stamp ]] && prefixStamp | cmp -s - "$bed/prefix.stamp" && return
     say "Making the Wine prefix in $WINEPREFIX"
-    rm -rf "$WINEPREFIX"
+    rm -rf "$WINEPREFIX" "$bed/prefix.stamp"
     mkdir -p "$bed/ports" "$bed/home"
-    registrySettings >"$bed/pending.reg"
+    registrySettings >"$bed/settings.reg"
     # With a home of its own, the prefix gets no links to the user's folders.
     local isolated=(env -u DISPLAY -u XDG_CONFIG_HOME "HOME=$bed/home")
     detached "${isolated[@]}" wine wineboot --init &&
-        detached "${isolated[@]}" wine regedit /S "$(windowsPath "$bed/pending.reg")" ||
+        detached "${isolated[@]}" wine regedit /S "$(windowsPath "$bed/settings.reg")" ||
         die "could not make the Wine prefix; see $bed/servers.log"
     # The ports are read when the server next starts.
     stopWine
-    mv "$bed/pending.reg" "$bed/settings.reg"
+    prefixStamp >"$bed/prefix.stamp"
 }
 
 startDisplay() {
@@ -98,9 +105,14 @@ startSound() {
 }
 
 # Boots Wine ahead of the first program, whose output streams Wine's own processes would otherwise keep open.
+# Should the server crash, its core is left in its directory, which the next server names in servers.log.
+startWineServer() {
+    detached sh -c 'ulimit -c unlimited 2>/dev/null; exec wineserver -p' || true
+}
+
 startWine() {
     [[ -f $bed/booted ]] && return
-    detached wineserver -p || true
+    startWineServer
     detached wine "$shell" /c exit || die "Wine does not start; see $bed/servers.log"
     # The machine's own serial lines have now been given the names after COM16.
     find "$WINEPREFIX/dosdevices" -maxdepth 1 -lname '/dev/*' -delete
@@ -117,6 +129,123 @@ startDesktop() {
     detached wine rundll32 user32,GetDesktopWindow
 }
 
+# bedProcesses [wine]: the ids of the processes that belong to this bed, but for this shell and those that started
+# it: Wine's in our prefix and, unless asked for Wine's alone, the tests' own programs.
+bedProcesses() {
+    local marks=(-e "WINEPREFIX=$WINEPREFIX") id ours=" " found=" " entry
+    [[ ${1:-} == wine ]] || marks+=(-e "GORVEL_TESTBED=$bed")
+    for ((id = BASHPID; id > 1; id = $(awk '/^PPid:/ { print $2 }' "/proc/$id/status" 2>/dev/null || echo 1))); do
+        ours+="$id "
+    done
+    # A program whose first thread has ended while others still wait shows its environment and file only
+    # through those others.
+    for entry in $(grep -lszxF "${marks[@]}" /proc/[0-9]*/task/[0-9]*/environ); do
+        id=${entry#/proc/}
+        id=${id%%/*}
+        [[ $ours$found == *" $id "* ]] && continue
+        if [[ ${1:-} != wine ]] || [[ $(readlink "${entry%/environ}/exe") == /usr/lib/wine/* ]]; then
+            found+="$id "
+            echo "$id"
+        fi
+    done
+}
+
+# Ends what a server left behind. A process whose server has gone may hang instead of ending, so it gets no
+# choice.
+endProcesses() {
+    local ids
+    ids=$(bedProcesses "$@")
+    [[ $ids ]] || return 0
+    kill -KILL $ids 2>/dev/null || true
+}
+
+# The id of the running Wine server of our prefix, if any.
+wineServerId() {
+    local id
+    for id in $(bedProcesses wine); do
+        [[ $(readlink "/proc/$id/exe") == */wineserver* ]] && { echo "$id"; return; }
+    done
+}
+
+# A process that has ended but not been collected is no longer alive.
+isAlive() {
+    local state
+    read -r _ _ state _ 2>/dev/null <"/proc/$1/stat" && [[ $state != [ZX] ]]
+}
+
+hasCrashMessage() { (($(grep -c "wineserver crashed" "$bed/servers.log") > $1)); }
+
+# A crashed server leaves its core in its own directory, and while it lies there every Wine program starts with a
+# warning on its error stream. So it is kept in the bed instead.
+keepServerCore() {
+    local name directory
+    [[ -d $WINEPREFIX ]] || return 0
+    name=$(stat -c '%d %i' "$WINEPREFIX")
+    name=$(printf 'server-%x-%x' $name)
+    for directory in "${TMPDIR:-/tmp}/.wine-$EUID/$name" "${TMPDIR:-/tmp}"/wine-*/"$name"; do
+        if [[ -f $directory/core ]]; then mv -f "$directory/core" "$bed/wineserver-$(date -u +%H%M%S).core"; fi
+    done
+}
+
+# Wine's server now and then crashes. Its programs may then hang rather than end, and one that starts before a new
+# server runs may wait for ever; so as soon as the server is gone, this ends Wine's programs, and starts Wine and
+# its desktop afresh. Each crash is a line in crashes.
+#
+# It also stops the servers when the bed's last user was killed outright and so could not. Holding control.lock
+# keeps it from a user who is arriving or leaving.
+watchWine() {
+    local server messages control users ticks=0
+    exec {control}>"$bed/control.lock" {users}>"$bed/users.lock"
+    while true; do
+        server=$(wineServerId)
+        messages=$(grep -c "wineserver crashed" "$bed/servers.log" || true)
+        while [[ $server ]] && isAlive "$server" && ! hasCrashMessage "$messages"; do
+            if ((++ticks % 5 == 0)) && flock -n "$control"; then
+                if flock -n "$users"; then
+                    stopServers
+                    exit
+                fi
+                flock -u "$control"
+            fi
+            sleep 0.2
+        done
+        printf '%s: Wine'\''s server (%s) has gone; its programs are ended and Wine starts afresh\n' \
+            "$(date -u +%T)" "${server:-none}" | tee -a "$bed/crashes"
+        [[ $server ]] && kill -KILL "$server" 2>/dev/null
+        keepServerCore
+        restartWine
+    done
+}
+
+# Wine's server, and the processes of its own that the first programs start (the services, the desktop), keep
+# those programs' output streams open for as long as they run. Had a test's program started them, its test would
+# wait for those streams to close until its limit. So after a crash, all of them must be started by the bed.
+restartWine() {
+    local attempt id
+    for attempt in {1..20}; do
+        endProcesses wine
+        rm -f "$bed/booted" "$bed/desktop.pid"
+        startWineServer
+        startWine
+        startDesktop
+        for id in $(bedProcesses wine); do
+            if [[ $(readlink "/proc/$id/exe") == */wineserver* ]] ||
+                tr '\0' ' ' <"/proc/$id/cmdline" 2>/dev/null | grep -qi '^c:\\windows\\'; then
+                grep -qszxF "GORVEL_SERVER_OF=$bed" "/proc/$id/environ" || continue 2
+            fi
+        done
+        return
+    done
+}
+
+# Started last, once Wine runs.
+startWatch() {
+    isRunning watch && return
+    : >"$bed/crashes"
+    startServer watch bash -c 'source "$0/scripts/lib/common.sh" && source "$0/scripts/lib/wine.sh" && watchWine' \
+        "$root"
+}
+
 stopWine() {
     rm -f "$bed/booted"
     [[ -d $WINEPREFIX ]] || return 0
@@ -127,11 +256,18 @@ stopWine() {
 
 stopServers() {
     local name
+    # The watch goes first, so that the server's end is not taken for a crash.
+    if isRunning watch && [[ $(<"$bed/watch.pid") != "$BASHPID" ]]; then
+        kill "$(<"$bed/watch.pid")"
+        waitUntil hasEnded watch
+    fi
     stopWine
     for name in display sound; do
         if isRunning $name; then kill "$(<"$bed/$name.pid")"; fi
     done
     for name in display sound; do waitUntil hasEnded $name; done
+    # Whatever is left is a program of a dead server, or one whose test was killed.
+    endProcesses
     if [[ -L $bed/sound ]]; then rm -rf "$(readlink "$bed/sound")" "$bed/sound"; fi
     rm -f "$bed"/*.pid
 }
@@ -161,6 +297,8 @@ withServers() {
     # With no other user, whatever still runs was left by one who was killed.
     if flock -n "$users"; then
         if [[ -f $bed/booted ]]; then stopServers; fi
+        rm -f "$bed"/wineserver-*.core
+        keepServerCore
         : >"$bed/servers.log"
     fi
     flock -s "$users"
@@ -176,7 +314,7 @@ withServers() {
 
 # runUnderWine <program> [argument...]: on a private display, when there is no other.
 runUnderWine() {
-    local servers=startWine
+    local servers="startWine startWatch"
     [[ ${DISPLAY:-} ]] || servers="startDisplay $servers"
     withServers "$servers" wine "$@"
 }

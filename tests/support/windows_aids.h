@@ -50,16 +50,28 @@ inline int handleCount() {
     return count;
 }
 
+// Puts a lambda in the place of a system function. 32-bit Windows calls its functions in a convention of
+// their own, which a lambda whose parameters are auto cannot take; this gives it a function that can.
+template <typename Lambda, typename Result, typename... Arguments>
+Result WINAPI callLambda(Arguments... arguments) {
+    return Lambda{}(arguments...);
+}
+
+template <typename Result, typename... Arguments, typename Lambda>
+void replaceSystemCall(Result(WINAPI*& function)(Arguments...), Lambda) {
+    function = callLambda<Lambda, Result, Arguments...>;
+}
+
 // While it lives, the host can start that many threads, and no more.
 class ThreadShortage {
 public:
     explicit ThreadShortage(int allowance) {
         allowance_ = allowance;
-        host::systemCalls.createThread = [](auto... arguments) -> HANDLE {
+        replaceSystemCall(host::systemCalls.createThread, [](auto... arguments) -> HANDLE {
             if (allowance_-- > 0) return CreateThread(arguments...);
             SetLastError(ERROR_NOT_ENOUGH_MEMORY);
             return nullptr;
-        };
+        });
     }
     ThreadShortage(const ThreadShortage&) = delete;
     ThreadShortage& operator=(const ThreadShortage&) = delete;

@@ -12,6 +12,7 @@
 #include "tests/plugins/MIDIPlugin/fake_devices.h"
 #include "tests/plugins/SocketPlugin/socket_fixture.h"
 #include "tests/support/utilities/files.h"
+#include "tests/support/windows_aids.h"
 #include "tests/whole/setting.h"
 #include "win32/browser.h"
 #include "win32/command_line.h"
@@ -94,8 +95,9 @@ bool staysOnLoopback(std::string_view function, const Literals& operands, const 
 
 Literals sockets(Literal& port) {
     // The resolver is given every name and address, and passes on none of them.
-    network::systemCalls.getHostByName = [](const char*) { return gethostbyname("localhost"); };
-    network::systemCalls.getHostByAddress = [](const char*, int, int) { return gethostbyname("localhost"); };
+    network::systemCalls.getHostByName = [](const char*) WINAPI { return gethostbyname("localhost"); };
+    network::systemCalls.getHostByAddress = [](const char*, int, int)
+                                                WINAPI { return gethostbyname("localhost"); };
     ask(Sockets, "InitializeNetwork", 0);
 
     const auto create = [](SocketType type) { return ask(Sockets, "SocketCreate", 0, type, 0, 0, 0); };
@@ -138,10 +140,10 @@ Setting socketSetting() {
 // A plain file stands in for every port.
 Literals serialPorts() {
     writeFile("device", "text");
-    serial::systemCalls.openDevice = [](const char*, DWORD access, DWORD, auto... others) {
+    replaceSystemCall(serial::systemCalls.openDevice, [](const char*, DWORD access, DWORD, auto... others) {
         return CreateFileA("device", access, FILE_SHARE_READ | FILE_SHARE_WRITE, others...);
-    };
-    serial::systemCalls.setCommState = [](HANDLE, DCB*) -> BOOL { return TRUE; };
+    });
+    serial::systemCalls.setCommState = [](HANDLE, DCB*) WINAPI -> BOOL { return TRUE; };
     ask("SerialPlugin", "SerialPortOpen", 1, 9600, 1, 0, 8, 0, 0, 0, 0);
     return {};
 }
@@ -158,7 +160,7 @@ Setting midiSetting() {
     static const auto openOutput = midi::systemCalls.outOpen;
     static const FakeMidiDevices* current = nullptr;
     current = devices.get();
-    midi::systemCalls.outOpen = [](HMIDIOUT* handle, UINT device, DWORD_PTR, DWORD_PTR, DWORD flags) {
+    midi::systemCalls.outOpen = [](HMIDIOUT* handle, UINT device, DWORD_PTR, DWORD_PTR, DWORD flags) WINAPI {
         return current->isOutputOpen ? MMRESULT{MMSYSERR_ALLOCATED} : openOutput(handle, device, 0, 0, flags);
     };
     return {.prepare = midiPorts, .surroundings = devices};

@@ -84,11 +84,20 @@ TEST_F(Paths, AReadOnlyImageIsNotReplaced) {
     SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// This program's warning, if it shows one. The 32-bit and 64-bit tests run side by side on one desktop.
+HWND ownWarning() {
+    for (HWND box = nullptr; (box = FindWindowExA(nullptr, box, "#32770", "Gorvel Warning"));) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(box, &owner);
+        if (owner == GetCurrentProcessId()) return box;
+    }
+    return nullptr;
+}
+
 // Presses a button of this program's next warning, and answers the warning's text.
 std::string answerWarning(int button) {
     HWND box = nullptr;
-    EXPECT_TRUE(
-        test::eventually([&] { return IsWindowVisible(box = FindWindowA("#32770", "Gorvel Warning")); }));
+    EXPECT_TRUE(test::eventually([&] { return IsWindowVisible(box = ownWarning()); }));
     constexpr int TextControl = 0xFFFF;
     char text[100] = "";
     GetDlgItemTextA(box, TextControl, text, sizeof text);

@@ -177,7 +177,8 @@ TEST_F(StartUp, TheCloseBoxAsksThenPrintsTheStackAndEndsWithOne) {
 TEST_F(StartUp, AHeadlessProgramShowsItsWindowOnlyWhenItsIconIsDoubleClicked) {
     constexpr uint32_t IconMessage = 1066;
     constexpr int DoubleClick = 0x0203;
-    constexpr int IconId = 0x40000000;  // the low half of the program's address
+    // The low half of the program's address, which is where the linker puts it.
+    const int IconId = windowsPreset() == "win32" ? 0x400000 : 0x40000000;
     saveImage([] { awaitStep(); });
     auto process = start({.arguments = {"-headless"}});
     process.waitForLine("waiting");

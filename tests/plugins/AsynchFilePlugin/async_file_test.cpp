@@ -27,11 +27,11 @@ struct AsyncFiles : ModuleTest {
     // With a worker that has not begun, a transfer stays busy for as long as the test likes.
     static inline HANDLE heldWorker = nullptr;
     Handle openWithWorkerHeld() const {
-        host::systemCalls.createThread = [](auto... arguments) {
+        replaceSystemCall(host::systemCalls.createThread, [](auto... arguments) {
             heldWorker = CreateThread(arguments...);
             SuspendThread(heldWorker);
             return heldWorker;
-        };
+        });
         const Handle file = open(true);
         host::systemCalls.createThread = CreateThread;
         return file;

@@ -16,21 +16,21 @@ struct Joysticks : ModuleTest {
     Joysticks() : ModuleTest("JoystickTabletPlugin") {
         device = {};
         secondAnswer = JOYERR_UNPLUGGED;
-        joystick::systemCalls = {.countDevices = [] { return 2U; },
-                                 .getCapabilities = [](UINT_PTR id, JOYCAPSA* answer, UINT) -> MMRESULT {
-                                     if (id == 0) *answer = device;
-                                     return id == 0 ? JOYERR_NOERROR : secondAnswer;
-                                 },
-                                 .getPosition = [](UINT id, JOYINFO* answer) -> MMRESULT {
-                                     *answer = reading;
-                                     return id == 1 ? secondAnswer : JOYERR_NOERROR;
-                                 },
-                                 .getExtendedPosition = [](UINT id, JOYINFOEX* answer) -> MMRESULT {
-                                     if (answer->dwSize != 52 || answer->dwFlags != JOY_RETURNALL)
-                                         return MMSYSERR_INVALPARAM;
-                                     *answer = {52, 0, 1, 2, 3, 4, 5, 6, 0xAB, 0, 9000, 0, 0};
-                                     return id == 1 ? secondAnswer : JOYERR_NOERROR;
-                                 }};
+        joystick::systemCalls = {
+            .countDevices = []() WINAPI { return 2U; },
+            .getCapabilities = [](UINT_PTR id, JOYCAPSA* answer, UINT) WINAPI -> MMRESULT {
+                if (id == 0) *answer = device;
+                return id == 0 ? JOYERR_NOERROR : secondAnswer;
+            },
+            .getPosition = [](UINT id, JOYINFO* answer) WINAPI -> MMRESULT {
+                *answer = reading;
+                return id == 1 ? secondAnswer : JOYERR_NOERROR;
+            },
+            .getExtendedPosition = [](UINT id, JOYINFOEX* answer) WINAPI -> MMRESULT {
+                if (answer->dwSize != 52 || answer->dwFlags != JOY_RETURNALL) return MMSYSERR_INVALPARAM;
+                *answer = {52, 0, 1, 2, 3, 4, 5, 6, 0xAB, 0, 9000, 0, 0};
+                return id == 1 ? secondAnswer : JOYERR_NOERROR;
+            }};
     }
 
     static std::string printedByCall(const char* name, const auto&... arguments) {

@@ -34,40 +34,39 @@ MMRESULT send(Bytes message) {
 }
 
 void replaceOutputCalls(midi::SystemCalls& calls) {
-    calls.outGetNumDevs = [] { return fake->outputCount; };
-    calls.outGetDevCaps = [](UINT_PTR device, MIDIOUTCAPSA* capabilities, UINT) {
-        return describe("Out", device, fake->outputCount, capabilities);
-    };
-    calls.outOpen = [](HMIDIOUT* handle, UINT device, DWORD_PTR, DWORD_PTR, DWORD) {
+    calls.outGetNumDevs = []() WINAPI { return fake->outputCount; };
+    calls.outGetDevCaps = [](UINT_PTR device, MIDIOUTCAPSA* capabilities, UINT)
+                              WINAPI { return describe("Out", device, fake->outputCount, capabilities); };
+    calls.outOpen = [](HMIDIOUT* handle, UINT device, DWORD_PTR, DWORD_PTR, DWORD) WINAPI {
         if (fake->openResult) return fake->openResult;
         *handle = reinterpret_cast<HMIDIOUT>(fake);
         return note("open out " + std::to_string(int(device)), &fake->isOutputOpen, true);
     };
-    calls.outShortMsg = [](HMIDIOUT, DWORD word) {
+    calls.outShortMsg = [](HMIDIOUT, DWORD word) WINAPI {
         ++fake->sendersWaiting;
         fake->outputReady.wait();
         --fake->sendersWaiting;
         return send({uint8_t(word), uint8_t(word >> 8), uint8_t(word >> 16)});
     };
-    calls.outPrepareHeader = [](HMIDIOUT, MIDIHDR* header, UINT) -> MMRESULT {
+    calls.outPrepareHeader = [](HMIDIOUT, MIDIHDR* header, UINT) WINAPI -> MMRESULT {
         header->dwFlags |= MHDR_PREPARED;
         fake->preparedHeaders.push_back(header);
         return MMSYSERR_NOERROR;
     };
-    calls.outUnprepareHeader = [](HMIDIOUT, MIDIHDR* header, UINT) -> MMRESULT {
+    calls.outUnprepareHeader = [](HMIDIOUT, MIDIHDR* header, UINT) WINAPI -> MMRESULT {
         EXPECT_TRUE(header->dwFlags & MHDR_DONE);
         EXPECT_EQ(std::erase(fake->preparedHeaders, header), 1U);
         return MMSYSERR_NOERROR;
     };
-    calls.outLongMsg = [](HMIDIOUT, MIDIHDR* header, UINT) {
+    calls.outLongMsg = [](HMIDIOUT, MIDIHDR* header, UINT) WINAPI {
         EXPECT_EQ(DWORD{header->dwFlags}, DWORD{MHDR_PREPARED});
         return send({header->lpData, header->lpData + header->dwBufferLength});
     };
-    calls.outReset = [](HMIDIOUT) {
+    calls.outReset = [](HMIDIOUT) WINAPI {
         for (MIDIHDR* header : fake->preparedHeaders) header->dwFlags |= MHDR_DONE;
         return note("reset out");
     };
-    calls.outClose = [](HMIDIOUT) {
+    calls.outClose = [](HMIDIOUT) WINAPI {
         EXPECT_TRUE(fake->preparedHeaders.empty());
         EXPECT_EQ(fake->sendersWaiting, 0);
         return note("close out", &fake->isOutputOpen, false);
@@ -75,21 +74,20 @@ void replaceOutputCalls(midi::SystemCalls& calls) {
 }
 
 void replaceInputCalls(midi::SystemCalls& calls) {
-    calls.inGetNumDevs = [] { return fake->inputCount; };
-    calls.inGetDevCaps = [](UINT_PTR device, MIDIINCAPSA* capabilities, UINT) {
-        return describe("In", device, fake->inputCount, capabilities);
-    };
-    calls.inOpen = [](HMIDIIN* handle, UINT device, DWORD_PTR callback, DWORD_PTR instance, DWORD) {
+    calls.inGetNumDevs = []() WINAPI { return fake->inputCount; };
+    calls.inGetDevCaps = [](UINT_PTR device, MIDIINCAPSA* capabilities, UINT)
+                             WINAPI { return describe("In", device, fake->inputCount, capabilities); };
+    calls.inOpen = [](HMIDIIN* handle, UINT device, DWORD_PTR callback, DWORD_PTR instance, DWORD) WINAPI {
         if (fake->openResult) return fake->openResult;
         *handle = reinterpret_cast<HMIDIIN>(fake);
         fake->callback = reinterpret_cast<decltype(fake->callback)>(callback);
         fake->instance = instance;
         return note("open in " + std::to_string(device), &fake->isInputOpen, true);
     };
-    calls.inStart = [](HMIDIIN) { return note("start", &fake->isInputStarted, true); };
-    calls.inStop = [](HMIDIIN) { return note("stop", &fake->isInputStarted, false); };
-    calls.inReset = [](HMIDIIN) { return note("reset in"); };
-    calls.inClose = [](HMIDIIN) { return note("close in", &fake->isInputOpen, false); };
+    calls.inStart = [](HMIDIIN) WINAPI { return note("start", &fake->isInputStarted, true); };
+    calls.inStop = [](HMIDIIN) WINAPI { return note("stop", &fake->isInputStarted, false); };
+    calls.inReset = [](HMIDIIN) WINAPI { return note("reset in"); };
+    calls.inClose = [](HMIDIIN) WINAPI { return note("close in", &fake->isInputOpen, false); };
 }
 
 }  // namespace
@@ -97,7 +95,7 @@ void replaceInputCalls(midi::SystemCalls& calls) {
 FakeMidiDevices::FakeMidiDevices() {
     fake = this;
     outputReady.set();
-    midi::systemCalls.now = [] { return fake->clock.load(); };
+    midi::systemCalls.now = []() WINAPI { return fake->clock.load(); };
     replaceOutputCalls(midi::systemCalls);
     replaceInputCalls(midi::systemCalls);
 }

@@ -18,11 +18,11 @@ struct SerialPorts : ModuleTest {
     SerialPorts() : ModuleTest("SerialPlugin") {
         standIn = (scratch / "device").string();
         writeFile(standIn, "data");
-        serial::systemCalls.openDevice = [](const char* name, auto... others) {
+        replaceSystemCall(serial::systemCalls.openDevice, [](const char* name, auto... others) {
             deviceName = name;
             return CreateFileA(standIn.c_str(), others...);
-        };
-        serial::systemCalls.setCommState = [](HANDLE, DCB* settings) -> BOOL {
+        });
+        serial::systemCalls.setCommState = [](HANDLE, DCB* settings) WINAPI -> BOOL {
             line = *settings;
             return settings->BaudRate != 0;
         };

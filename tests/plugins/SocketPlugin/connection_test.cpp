@@ -51,9 +51,9 @@ TEST_P(Connections, ARefusedConnectionShowsOnlyAsUnconnected) {
 
 TEST_P(Connections, ASingleListenerBecomesItsConnectionEvenAfterAFailedAccept) {
     failuresLeft = 1;
-    network::systemCalls.accept = [](auto... arguments) {
+    replaceSystemCall(network::systemCalls.accept, [](auto... arguments) {
         return failuresLeft-- > 0 ? SOCKET(failWith(WSAECONNRESET)) : accept(arguments...);
-    };
+    });
     const Handle socket = create();
     ASSERT_EQ(ask("ListenWithOrWithoutBacklog", socket, 0), 7);
     EXPECT_EQ(ask("ConnectionStatus", socket), Waiting);
@@ -104,7 +104,7 @@ TEST_P(Connections, AFailedBindIsRecorded) {
 
 TEST_P(Connections, ACloseThatWouldBlockIsFinishedByTheWatcher) {
     failuresLeft = 1;
-    network::systemCalls.closeSocket = [](SOCKET socket) {
+    network::systemCalls.closeSocket = [](SOCKET socket) WINAPI {
         return failuresLeft-- > 0 ? failWith(WSAEWOULDBLOCK) : closesocket(socket);
     };
     const auto [socket, peer] = connectedPair();

@@ -93,7 +93,7 @@ TEST_P(Resolver, AFailedLookupFailsAgainAfterTheLocalAddressHasClearedTheError) 
     EXPECT_EQ(lookUp("bad"), WSAHOST_NOT_FOUND);
 
     lookUp("host");
-    network::systemCalls.getHostByName = [](const char*) { return madeUpHost("bad"); };
+    network::systemCalls.getHostByName = [](const char*) WINAPI { return madeUpHost("bad"); };
     EXPECT_EQ(resolver("LocalAddress"), zeroBytes(4));
     EXPECT_EQ(resolver("Error"), WSAHOST_NOT_FOUND);
 }
@@ -113,7 +113,7 @@ TEST_P(Resolver, ALookupThatIsGivenUpLeavesNoTrace) {
     // The late answer comes while the next lookup runs.
     const int threads = threadCount();
     static const host::Event nextAnswerIsDue;
-    network::systemCalls.getHostByName = [](const char* name) {
+    network::systemCalls.getHostByName = [](const char* name) WINAPI {
         nextAnswerIsDue.wait();
         return madeUpHost(name);
     };

@@ -14,7 +14,7 @@ std::atomic<int> room;
 struct Transfers : SocketTest {
     static void limitSending(int bytes) {
         room = bytes;
-        network::systemCalls.send = [](SOCKET socket, const char* data, int count, int flags) {
+        network::systemCalls.send = [](SOCKET socket, const char* data, int count, int flags) WINAPI {
             count = std::min(count, room.load());
             room -= count;
             return count > 0 ? ::send(socket, data, count, flags) : failWith(WSAEWOULDBLOCK);

@@ -11,9 +11,8 @@ struct DirectSound : SoundTest {
 
     static void SetUpTestSuite() { CoInitialize(nullptr); }
     static void removeDirectSound() {
-        sound::systemCalls.createInstance = [](const CLSID&, IUnknown*, DWORD, const IID&, void**) {
-            return HRESULT{REGDB_E_CLASSNOTREG};
-        };
+        sound::systemCalls.createInstance = [](const CLSID&, IUnknown*, DWORD, const IID&, void**)
+                                                WINAPI { return HRESULT{REGDB_E_CLASSNOTREG}; };
     }
 };
 GORVEL_RUN_BOTH_WAYS(DirectSound);

@@ -128,7 +128,7 @@ class SoundTest : public ModuleTest {
 protected:
     explicit SoundTest(bool prefersDirectSound) : ModuleTest("SoundPlugin") {
         host::fUseDirectSound = prefersDirectSound;
-        sound::systemCalls.startWaveIn = [](HWAVEIN) -> MMRESULT { return MMSYSERR_NOERROR; };
+        sound::systemCalls.startWaveIn = [](HWAVEIN) WINAPI -> MMRESULT { return MMSYSERR_NOERROR; };
     }
     ~SoundTest() override {
         unloadModule("SoundPlugin");

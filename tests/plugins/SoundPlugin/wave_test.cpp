@@ -196,7 +196,7 @@ TEST_P(Wave, AFailedRecordingStartLeavesNoDeviceOpen) {
     input.refusesBuffers = true;
     EXPECT_EQ(startRecording(8000, true), 0.0);
     input.refusesBuffers = false;
-    sound::systemCalls.startWaveIn = [](HWAVEIN) -> MMRESULT { return MMSYSERR_NODRIVER; };
+    sound::systemCalls.startWaveIn = [](HWAVEIN) WINAPI -> MMRESULT { return MMSYSERR_NODRIVER; };
     EXPECT_EQ(startRecording(8000, true), 0.0);
     EXPECT_FALSE(input.isOpen);
     EXPECT_EQ(record(zeroWords(4)), failure);
@@ -204,14 +204,14 @@ TEST_P(Wave, AFailedRecordingStartLeavesNoDeviceOpen) {
 
 TEST_P(Wave, ClampsTheVolumeAndTakesAnUnknownOneAsFull) {
     static DWORD levels = 0;
-    sound::systemCalls.setVolume = [](HWAVEOUT, DWORD word) -> MMRESULT { return levels = word, 0; };
-    sound::systemCalls.getVolume = [](HWAVEOUT, DWORD* word) -> MMRESULT { return *word = levels, 0; };
+    sound::systemCalls.setVolume = [](HWAVEOUT, DWORD word) WINAPI -> MMRESULT { return levels = word, 0; };
+    sound::systemCalls.getVolume = [](HWAVEOUT, DWORD* word) WINAPI -> MMRESULT { return *word = levels, 0; };
     call("primitiveSoundSetLeftVolume", nil, -0.5, std::nan(""));
     EXPECT_EQ(levels, 0U);
     call("primitiveSoundSetLeftVolume", nil, 0.5, 2.0);
     EXPECT_EQ(levels, 0xFFFF7FFFU);
     EXPECT_EQ(call("primitiveSoundGetVolume"), arrayOf({32767 / 65535.0, 1.0}));
-    sound::systemCalls.getVolume = [](HWAVEOUT, DWORD*) -> MMRESULT { return MMSYSERR_NODRIVER; };
+    sound::systemCalls.getVolume = [](HWAVEOUT, DWORD*) WINAPI -> MMRESULT { return MMSYSERR_NODRIVER; };
     EXPECT_EQ(call("primitiveSoundGetVolume"), arrayOf({1.0, 1.0}));
 }
 

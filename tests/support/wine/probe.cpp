@@ -4,7 +4,6 @@
 
 #include <psapi.h>
 #include <tlhelp32.h>
-#include <winternl.h>
 
 #include <iostream>
 #include <map>
@@ -204,17 +203,22 @@ Fields threads(const Fields&) {
     return reply;
 }
 
-// Wine's GetProcessHandleCount always answers 0, but its list of all handles is true.
+// Wine's GetProcessHandleCount always answers 0. Its list of every process's handles is true, but while it is
+// drawn up, Wine's server now and then crashes, when many programs come and go. So each of the subject's
+// handles is copied once: Wine gives out the lowest free number, and none lies far beyond the last.
 Fields handles(const Fields&) {
-    std::vector<uint64_t> buffer(1 << 20);
-    require(NT_SUCCESS(NtQuerySystemInformation(SystemHandleInformation, buffer.data(),
-                                                ULONG(buffer.size() * sizeof buffer[0]), nullptr)),
-            "list the handles");
-    const auto* list = reinterpret_cast<const SYSTEM_HANDLE_INFORMATION*>(buffer.data());
-    const SYSTEM_HANDLE_ENTRY* entries = list->Handle;
+    constexpr uintptr_t Step = 4;
+    constexpr uintptr_t Beyond = 4096 * Step;
     int count = 0;
-    for (ULONG i = 0; i < list->Count; ++i)
-        count += LOWORD(entries[i].OwnerPid) == LOWORD(subject.dwProcessId);
+    for (uintptr_t value = Step, last = 0; value <= last + Beyond; value += Step) {
+        HANDLE copy = nullptr;
+        if (!DuplicateHandle(subject.hProcess, reinterpret_cast<HANDLE>(value), GetCurrentProcess(), &copy, 0,
+                             FALSE, DUPLICATE_SAME_ACCESS))
+            continue;
+        CloseHandle(copy);
+        ++count;
+        last = value;
+    }
     return {to_string(count)};
 }
 

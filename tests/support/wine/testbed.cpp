@@ -33,11 +33,20 @@ std::string windowsPath(const std::filesystem::path& path) {
     return name;
 }
 
+std::string windowsPreset() {
+    const char* chosen = std::getenv("GORVEL_PRESET");
+    const std::string preset = chosen && *chosen ? chosen : "win64";
+    if (preset != "win32" && preset != "win64")
+        throw std::runtime_error{"GORVEL_PRESET names " + preset + ", which is neither win32 nor win64"};
+    return preset;
+}
+
 std::filesystem::path windowsProgram(const std::string& fileName) {
-    for (const char* directory : {"build/win64", "build/win64/programs"}) {
-        if (auto path = projectPath(directory) / fileName; exists(path)) return path;
+    const auto build = projectPath("build") / windowsPreset();
+    for (const auto& directory : {build, build / "programs"}) {
+        if (auto path = directory / fileName; exists(path)) return path;
     }
-    throw std::runtime_error{fileName + " is not built: run scripts/build win64"};
+    throw std::runtime_error{fileName + " is not built: run scripts/build " + windowsPreset()};
 }
 
 std::filesystem::path serialPortPath(int number) {
