@@ -44,7 +44,8 @@ public:
         groups_.push_back({std::move(name), target, std::move(members)});
     }
 
-    // Says that the measures run Windows programs.
+    // Says that the measures run Windows programs. Each row is then measured for the 64-bit and then the
+    // 32-bit build, and shown twice, with the program's name.
     void useTestbed() { usesTestbed_ = true; }
     bool usesTestbed() const { return usesTestbed_; }
 

@@ -17,7 +17,7 @@ public:
     const std::filesystem::path& program() const { return program_; }
     std::filesystem::path operator/(const std::filesystem::path& name) const { return scratch_ / name; }
 
-    // Copies a further program or DLL of the win64 build into the directory, and answers the copy.
+    // Copies a further program or DLL of the same Windows build into the directory, and answers the copy.
     std::filesystem::path add(const std::string& fileName) const;
 
     WindowsProcess start(const Launch& launch = {}) const { return WindowsProcess{program_, launch}; }

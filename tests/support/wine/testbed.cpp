@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 namespace gorvel::test {
@@ -33,11 +34,21 @@ std::string windowsPath(const std::filesystem::path& path) {
     return name;
 }
 
+std::string windowsPreset() {
+    const char* preset = std::getenv("GORVEL_PRESET");
+    if (!preset || !*preset) return "win64";
+    if (preset != std::string_view{"win32"} && preset != std::string_view{"win64"})
+        throw std::runtime_error{std::string{"GORVEL_PRESET names no Windows build: "} + preset};
+    return preset;
+}
+
 std::filesystem::path windowsProgram(const std::string& fileName) {
-    for (const char* directory : {"build/win64", "build/win64/programs"}) {
-        if (auto path = projectPath(directory) / fileName; exists(path)) return path;
+    const std::string preset = windowsPreset();
+    for (const auto& directory :
+         {projectPath("build") / preset, projectPath("build") / preset / "programs"}) {
+        if (auto path = directory / fileName; exists(path)) return path;
     }
-    throw std::runtime_error{fileName + " is not built: run scripts/build win64"};
+    throw std::runtime_error{fileName + " is not built: run scripts/build " + preset};
 }
 
 std::filesystem::path serialPortPath(int number) {

@@ -12,8 +12,11 @@ void enterTestbed(char** arguments);
 // The name by which a Windows program reaches a Linux file.
 std::string windowsPath(const std::filesystem::path& path);
 
-// Finds "Gorvel.exe", or a program or DLL declared with gorvel_add_windows_program. Throws if it is not
-// built.
+// The Windows build whose programs the tests run: win64, or what GORVEL_PRESET names (win32 or win64).
+std::string windowsPreset();
+
+// Finds "Gorvel.exe", or a program or DLL declared with gorvel_add_windows_program, in that build. Throws if
+// it is not built.
 std::filesystem::path windowsProgram(const std::string& fileName);
 
 // Where COM<number> leads, for 1 to 16. A test puts a link to a pseudo-terminal there.
