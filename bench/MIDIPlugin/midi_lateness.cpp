@@ -26,15 +26,22 @@ std::array<Seconds, MessageCount> arrivals;
 size_t arrivedCount = 0;
 const host::Event allArrived;
 
+// The system's calling convention, which at 32 bits a lambda does not have.
+DWORD WINAPI nowInMilliseconds() { return DWORD(wholeMilliseconds()); }
+UINT WINAPI oneDevice() { return 1; }
+MMRESULT WINAPI openDevice(HMIDIOUT*, UINT, DWORD_PTR, DWORD_PTR, DWORD) { return MMSYSERR_NOERROR; }
+
+MMRESULT WINAPI noteArrival(HMIDIOUT, DWORD) {
+    arrivals[arrivedCount++] = now();
+    if (arrivedCount == MessageCount) allArrived.set();
+    return MMSYSERR_NOERROR;
+}
+
 void replaceDevice(midi::SystemCalls& calls) {
-    calls.now = [] { return DWORD(wholeMilliseconds()); };
-    calls.outGetNumDevs = [] { return UINT{1}; };
-    calls.outOpen = [](HMIDIOUT*, UINT, DWORD_PTR, DWORD_PTR, DWORD) { return MMRESULT{MMSYSERR_NOERROR}; };
-    calls.outShortMsg = [](HMIDIOUT, DWORD) {
-        arrivals[arrivedCount++] = now();
-        if (arrivedCount == MessageCount) allArrived.set();
-        return MMRESULT{MMSYSERR_NOERROR};
-    };
+    calls.now = nowInMilliseconds;
+    calls.outGetNumDevs = oneDevice;
+    calls.outOpen = openDevice;
+    calls.outShortMsg = noteArrival;
 }
 
 }  // namespace
