@@ -48,11 +48,13 @@ TEST(BenchHarness, ATestbedSuiteMeasuresBothWindowsProgramsSideBySide) {
     Suite suite;
     suite.useTestbed();
     suite.add({"alone", ofPreset});
+    suite.add({.name = "here", .ours = fixed(5e-3), .runsHere = true});
     suite.addGroup("pair", within(2), {{"first", ofPreset, "peer", fixed(2e-3)}});
 
     EXPECT_EQ(tableOf(suite),
               "alone win64 1.00 ms\n"
               "alone win32 3.00 ms\n"
+              "here 5.00 ms\n"
               "first win64 1.00 ms 2.00 ms peer 0.50x\n"
               "first win32 3.00 ms 2.00 ms peer 1.50x\n"
               "pair win64 (geometric mean) 0.50x <= 2.00 met\n"

@@ -121,8 +121,6 @@ void Suite::printHeading(std::ostream& table) {
 }
 
 bool Suite::run(const std::regex& filter, std::ostream& table) const {
-    std::vector<std::string> programs{""};
-    if (usesTestbed_) programs.assign(WindowsPresets.begin(), WindowsPresets.end());
     // The filter sees a name alone, and then followed by the program's.
     const auto picks = [&](const std::string& name, const std::string& program) {
         return regex_search(name, filter) || (!program.empty() && regex_search(name + ' ' + program, filter));
@@ -132,6 +130,9 @@ bool Suite::run(const std::regex& filter, std::ostream& table) const {
     bool allMeasured = true;
     for (const auto& group : groups_) {
         const bool hasMean = !group.name.empty();
+        std::vector<std::string> programs{""};
+        if (usesTestbed_ && !group.members.front().runsHere)
+            programs.assign(WindowsPresets.begin(), WindowsPresets.end());
         std::vector<double> sumsOfLogarithms(programs.size());
         std::vector<size_t> measured(programs.size());
         for (const auto& member : group.members) {

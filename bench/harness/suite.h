@@ -33,6 +33,9 @@ struct Comparison {
     Target target{};
     Unit unit = Unit::Seconds;
     int rounds = 7;  // The two sides take turns, and the best sample of each counts.
+    // Measured by the benchmark program itself, and so once, in a suite that also times Windows programs. The
+    // members of a group agree on it.
+    bool runsHere = false;
 };
 
 class Suite {
