@@ -150,8 +150,11 @@ endfunction()
 
 # gorvel_add_windows_program(<name> SOURCES <file>... [LIBRARIES <library>...] [DLL])
 #
-# A program or DLL of the Windows presets for system tests and benchmarks, which find it with
-# windowsProgram("<name>.exe") or windowsProgram("<name>.dll").
+# A program or DLL of a Windows preset for system tests and benchmarks, which find it with
+# windowsProgram("<name>.exe") or windowsProgram("<name>.dll"). The target windows_programs builds them all.
+if(WIN32)
+    add_custom_target(windows_programs)
+endif()
 function(gorvel_add_windows_program name)
     cmake_parse_arguments(PARSE_ARGV 1 arg "DLL" "" "SOURCES;LIBRARIES")
     if(NOT WIN32)
@@ -164,6 +167,7 @@ function(gorvel_add_windows_program name)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PRIVATE gorvel_api ${arg_LIBRARIES})
     set_target_properties(${name} PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/programs)
+    add_dependencies(windows_programs ${name})
 endfunction()
 
 # gorvel_add_fuzzer(<name> ... [CORPUS <directory>] [RUNS <count>] [OPTIONS <libFuzzer option>...])

@@ -3,11 +3,9 @@
 
 #include <random>
 
+#include "bench/harness/image_time.h"
 #include "bench/harness/suite.h"
 #include "plugins/LargeIntegers/magnitude.h"
-#include "tests/support/program.h"
-#include "tools/imagebuilder/code.h"
-#include "tools/imagebuilder/image.h"
 
 namespace gorvel::bench {
 namespace {
@@ -41,13 +39,13 @@ Measure gmp(const Digits& a, const Digits& b, auto operation) {
     });
 }
 
-// With the send, the checks, the allocation and its share of the collections.
+// With the send, the checks, the allocation and its share of the collections, in the Windows program.
 template <class... Flags>
 Measure primitive(const char* function, const Digits& a, const Digits& b, Flags... flags) {
     return [=] {
         using namespace builder;
-        // Enough that the start of the program vanishes among them, and fewer as they get slower.
-        const auto calls = static_cast<int>(20'000'000 / std::max<size_t>(b.size(), 40));
+        // Enough that the clock's milliseconds are fine enough, and fewer as they get slower.
+        const auto calls = static_cast<int>(40'000'000 / std::max<size_t>(b.size(), 40));
         constexpr int CallsPerPass = 5;
         Image image;
         image.main([&] {
@@ -55,20 +53,20 @@ Measure primitive(const char* function, const Digits& a, const Digits& b, Flags.
                 return named("LargeIntegers", function, largeInteger(false, a), largeInteger(false, b),
                              flags...);
             };
-            forRange(1, calls / CallsPerPass, [&](Expr) {
-                for (int i = 0; i < CallsPerPass; ++i) call().orStop();
+            reportTimeOf([&] {
+                forRange(1, calls / CallsPerPass, [&](Expr) {
+                    for (int i = 0; i < CallsPerPass; ++i) call().orStop();
+                });
             });
         });
-        const Measure run = timed([&] {
-            if (test::runProgram(image).status != 0) throw std::runtime_error{function};
-        });
-        return run() / calls;
+        return secondsReportedBy(image) / calls;
     };
 }
 
 }  // namespace
 
 void declareBenchmarks(Suite& suite) {
+    suite.useTestbed();
     const auto add = [](auto sum, auto, auto a, auto b) { mpz_add(sum, a, b); };
     const auto multiply = [](auto product, auto, auto a, auto b) { mpz_mul(product, a, b); };
     for (const size_t bits : {256, 1024, 4096}) {
@@ -80,10 +78,16 @@ void declareBenchmarks(Suite& suite) {
                    gmp(a, b, multiply), within(3)});
         suite.add({"integers/divide by " + size, primitive("primDigitDivNegative", twice, b, false), "GMP",
                    gmp(twice, b, mpz_tdiv_qr), within(3)});
-        suite.add(
-            {"integers/bare multiply " + size, ours<integers::multiply>(a, b), "GMP", gmp(a, b, multiply)});
-        suite.add({"integers/bare divide by " + size, ours<integers::divide>(twice, b), "GMP",
-                   gmp(twice, b, mpz_tdiv_qr)});
+        suite.add({.name = "integers/bare multiply " + size,
+                   .ours = ours<integers::multiply>(a, b),
+                   .peerName = "GMP",
+                   .peer = gmp(a, b, multiply),
+                   .runsHere = true});
+        suite.add({.name = "integers/bare divide by " + size,
+                   .ours = ours<integers::divide>(twice, b),
+                   .peerName = "GMP",
+                   .peer = gmp(twice, b, mpz_tdiv_qr),
+                   .runsHere = true});
     }
     const Digits a = digitsOf(64, 1);
     const Digits b = digitsOf(64, 2);

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "bench/harness/suite.h"
+#include "tests/support/wine/testbed.h"
 
 namespace gorvel::bench {
 namespace {
@@ -40,6 +41,29 @@ TEST(BenchHarness, SidesTakeTurnsAndTheirBestSamplesCount) {
     Suite suite;
     suite.add({.name = "noisy", .ours = next, .peerName = "peer", .peer = next, .rounds = 3});
     EXPECT_EQ(tableOf(suite), "noisy 2.00 s 4.00 s peer 0.50x\n");
+}
+
+TEST(BenchHarness, ATestbedSuiteMeasuresBothWindowsProgramsSideBySide) {
+    const Measure ofPreset = [] { return test::windowsPreset() == "win32" ? 3e-3 : 1e-3; };
+    Suite suite;
+    suite.useTestbed();
+    suite.add({"alone", ofPreset});
+    suite.add({.name = "here", .ours = fixed(5e-3), .runsHere = true});
+    suite.addGroup("pair", within(2), {{"first", ofPreset, "peer", fixed(2e-3)}});
+
+    EXPECT_EQ(tableOf(suite),
+              "alone win64 1.00 ms\n"
+              "alone win32 3.00 ms\n"
+              "here 5.00 ms\n"
+              "first win64 1.00 ms 2.00 ms peer 0.50x\n"
+              "first win32 3.00 ms 2.00 ms peer 1.50x\n"
+              "pair win64 (geometric mean) 0.50x <= 2.00 met\n"
+              "pair win32 (geometric mean) 1.50x <= 2.00 met\n");
+    EXPECT_EQ(tableOf(suite, "alone win32"), "alone win32 3.00 ms\n");
+    EXPECT_EQ(tableOf(suite, "^pair win32$"),
+              "first win32 3.00 ms 2.00 ms peer 1.50x\n"
+              "pair win32 (geometric mean) 1.50x <= 2.00 met\n");
+    EXPECT_EQ(test::windowsPreset(), "win64");
 }
 
 TEST(BenchHarness, AMeasureThatFailsIsReportedAndTheRestStillRun) {

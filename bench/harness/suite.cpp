@@ -4,17 +4,25 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <iomanip>
 #include <limits>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 namespace gorvel::bench {
 namespace {
 
+// The Windows builds that a suite on the test bed measures, row beside row. The test support runs the
+// programs of the build that GORVEL_PRESET names.
+constexpr std::array WindowsPresets{"win64", "win32"};
+
 struct Row {
     std::string name;
+    std::string program{};
     std::string ours{};
     std::string peer{};
     std::string peerName{};
@@ -25,9 +33,10 @@ struct Row {
 
 void print(std::ostream& table, const Row& row) {
     std::ostringstream line;
-    line << std::left << std::setw(43) << row.name << std::right << ' ' << std::setw(9) << row.ours << ' '
-         << std::setw(9) << row.peer << "  " << std::left << std::setw(18) << row.peerName << std::right
-         << ' ' << std::setw(13) << row.ratio << ' ' << std::setw(8) << row.target << "  " << row.verdict;
+    line << std::left << std::setw(43) << row.name << ' ' << std::setw(7) << row.program << std::right << ' '
+         << std::setw(9) << row.ours << ' ' << std::setw(9) << row.peer << "  " << std::left << std::setw(18)
+         << row.peerName << std::right << ' ' << std::setw(13) << row.ratio << ' ' << std::setw(8)
+         << row.target << "  " << row.verdict;
     const auto text = line.str();
     table << text.substr(0, text.find_last_not_of(' ') + 1) << std::endl;
 }
@@ -68,7 +77,7 @@ double sample(const Measure& measure) {
 }
 
 // Prints the comparison's row and answers its ratio.
-double compare(const Comparison& comparison, std::ostream& table) {
+double compare(const Comparison& comparison, const std::string& program, std::ostream& table) {
     double ours = std::numeric_limits<double>::infinity();
     double peer = ours;
     for (int round = 0; round < comparison.rounds; ++round) {
@@ -76,7 +85,7 @@ double compare(const Comparison& comparison, std::ostream& table) {
         if (comparison.peer) peer = std::min(peer, sample(comparison.peer));
     }
 
-    Row row{comparison.name, withUnit(ours, comparison.unit)};
+    Row row{comparison.name, program, withUnit(ours, comparison.unit)};
     if (comparison.peer) {
         row.peer = withUnit(peer, comparison.unit);
         row.peerName = comparison.peerName;
@@ -86,32 +95,66 @@ double compare(const Comparison& comparison, std::ostream& table) {
     return ours / peer;
 }
 
+// Puts back what GORVEL_PRESET was.
+class PresetChoice {
+public:
+    PresetChoice() {
+        if (const char* value = std::getenv(Variable)) saved_ = value;
+    }
+    ~PresetChoice() { saved_ ? setenv(Variable, saved_->c_str(), 1) : unsetenv(Variable); }
+    PresetChoice(const PresetChoice&) = delete;
+    PresetChoice& operator=(const PresetChoice&) = delete;
+
+    void choose(const std::string& preset) const {
+        if (!preset.empty()) setenv(Variable, preset.c_str(), 1);
+    }
+
+private:
+    static constexpr const char* Variable = "GORVEL_PRESET";
+    std::optional<std::string> saved_;
+};
+
 }  // namespace
 
 void Suite::printHeading(std::ostream& table) {
-    print(table, {"benchmark", "ours", "peer", "", "ratio", "target"});
+    print(table, {"benchmark", "program", "ours", "peer", "", "ratio", "target"});
 }
 
 bool Suite::run(const std::regex& filter, std::ostream& table) const {
+    // The filter sees a name alone, and then followed by the program's.
+    const auto picks = [&](const std::string& name, const std::string& program) {
+        return regex_search(name, filter) || (!program.empty() && regex_search(name + ' ' + program, filter));
+    };
+
+    const PresetChoice choice;
     bool allMeasured = true;
     for (const auto& group : groups_) {
         const bool hasMean = !group.name.empty();
-        double sumOfLogarithms = 0;
-        size_t measured = 0;
+        std::vector<std::string> programs{""};
+        if (usesTestbed_ && !group.members.front().runsHere)
+            programs.assign(WindowsPresets.begin(), WindowsPresets.end());
+        std::vector<double> sumsOfLogarithms(programs.size());
+        std::vector<size_t> measured(programs.size());
         for (const auto& member : group.members) {
-            if (!regex_search(member.name, filter) && !(hasMean && regex_search(group.name, filter)))
-                continue;
-            try {
-                sumOfLogarithms += std::log(compare(member, table));
-                ++measured;
-            } catch (const std::exception& error) {
-                print(table, {.name = member.name, .verdict = std::string{"FAILED: "} + error.what()});
-                allMeasured = false;
+            for (size_t which = 0; which < programs.size(); ++which) {
+                const std::string& program = programs[which];
+                if (!picks(member.name, program) && !(hasMean && picks(group.name, program))) continue;
+                try {
+                    choice.choose(program);
+                    sumsOfLogarithms[which] += std::log(compare(member, program, table));
+                    ++measured[which];
+                } catch (const std::exception& error) {
+                    print(table, {.name = member.name,
+                                  .program = program,
+                                  .verdict = std::string{"FAILED: "} + error.what()});
+                    allMeasured = false;
+                }
             }
         }
-        if (hasMean && measured == group.members.size()) {
-            Row row{.name = group.name, .peerName = "(geometric mean)"};
-            judge(row, std::exp(sumOfLogarithms / double(measured)), group.target);
+        for (size_t which = 0; hasMean && which < programs.size(); ++which) {
+            if (measured[which] != group.members.size()) continue;
+            Row row{.name = group.name, .program = programs[which], .peerName = "(geometric mean)"};
+            judge(row, std::exp(sumsOfLogarithms[which] / double(measured[which])), group.target);
             print(table, row);
         }
     }

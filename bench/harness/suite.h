@@ -33,6 +33,9 @@ struct Comparison {
     Target target{};
     Unit unit = Unit::Seconds;
     int rounds = 7;  // The two sides take turns, and the best sample of each counts.
+    // Measured by the benchmark program itself, and so once, in a suite that also times Windows programs. The
+    // members of a group agree on it.
+    bool runsHere = false;
 };
 
 class Suite {
@@ -44,7 +47,8 @@ public:
         groups_.push_back({std::move(name), target, std::move(members)});
     }
 
-    // Says that the measures run Windows programs.
+    // Says that the measures run Windows programs. Each row is then measured for the 64-bit and then the
+    // 32-bit build, and shown twice, with the program's name.
     void useTestbed() { usesTestbed_ = true; }
     bool usesTestbed() const { return usesTestbed_; }
 

@@ -45,9 +45,10 @@ GORVEL_INLINE bool run(LocalRegisters& vm) {
 
 [[gnu::flatten]] void runBytecodes() {
     static const void* const bytecodeHandlerTable[] = {EVERY_CODE(HANDLER_ADDRESS)};
-    // Once the compiler has lost track of the table's address, it keeps it in a register.
+    // Once the compiler has lost track of the table's address, it keeps it in a register. A 32-bit x86 has
+    // too few to spare one, and its jump can index the table at its own address instead.
     const void* const* handlers = bytecodeHandlerTable;
-    asm("" : "+r"(handlers));
+    if constexpr (sizeof(void*) == sizeof(uint64_t)) asm("" : "+r"(handlers));
     auto vm = LocalRegisters::load();
     goto* handlers[vm.nextByte()];
 

@@ -25,7 +25,7 @@ void moveCommittedEnd(const std::byte* end) {
 }  // namespace
 
 void resetHeap(std::byte* base, uint32_t size) {
-    heapBase = reinterpret_cast<uintptr_t>(base) - memoryStart;
+    heapBase = reinterpret_cast<HeapBase>(reinterpret_cast<uintptr_t>(base) - memoryStart);
     heap = {};
     heap.memoryLimit = memoryStart + size / WordSize * WordSize - LimitMargin;
     if (substituteCollection != nullptr) heap.allocationsBetweenGCs = 0;

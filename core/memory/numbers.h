@@ -1,6 +1,8 @@
 // The objects that stand for machine numbers: Floats, and integers of up to 64 bits.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -15,8 +17,17 @@ constexpr uint32_t PointByteSize = 3 * WordSize;
 
 inline bool isFloat(Oop oop) { return isInstanceOf(oop, WellKnown::FloatClass); }
 
-// A Float holds its high word first.
+// A Float holds its high word first. A 64-bit build turns the words round in a general register. A 32-bit one
+// has none so wide, and would pass them through memory in halves, which the processor cannot forward to the
+// whole load that follows; it turns them round in an SSE2 register instead.
+constexpr bool SwapsFloatWordsInSse = sizeof(uintptr_t) == sizeof(uint32_t);
+constexpr int SwappedHalves = 0xE1;  // the lanes 1, 0, 2, 3
+
 inline double doubleOfFloat(Oop object) {
+    if constexpr (SwapsFloatWordsInSse) {
+        const __m128i words = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(fieldsOf(object)));
+        return _mm_cvtsd_f64(_mm_castsi128_pd(_mm_shuffle_epi32(words, SwappedHalves)));
+    }
     uint64_t words = 0;
     std::memcpy(&words, fieldsOf(object), sizeof words);
     return std::bit_cast<double>(std::rotl(words, 32));
@@ -25,8 +36,14 @@ inline double doubleOfFloat(Oop object) {
 // For a caller that has seen to the room.
 [[gnu::always_inline]] inline Oop placeFloat(double value) {
     const Oop object = placeSmallInstance(wellKnown(WellKnown::FloatClass), FloatByteSize);
-    const uint64_t words = std::rotl(std::bit_cast<uint64_t>(value), 32);
-    std::memcpy(fieldsOf(object), &words, sizeof words);
+    if constexpr (SwapsFloatWordsInSse) {
+        const __m128i words = _mm_castpd_si128(_mm_set_sd(value));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(fieldsOf(object)),
+                         _mm_shuffle_epi32(words, SwappedHalves));
+    } else {
+        const uint64_t words = std::rotl(std::bit_cast<uint64_t>(value), 32);
+        std::memcpy(fieldsOf(object), &words, sizeof words);
+    }
     return object;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <type_traits>
 
 #include "gorvel/oop.h"
 
@@ -21,16 +22,21 @@ constexpr uint32_t WordSize = 4;
 // Where the heap begins. Not 0, which stands for no object.
 constexpr Address memoryStart = 0x10000;
 
-// The machine address of Address 0.
-inline uintptr_t heapBase = 0;
+// Where Address 0 would lie. In a 32-bit build it is kept as a pointer, whose type no word of the heap
+// shares: as a uintptr_t it would be a 32-bit integer like every word, so that each store of one could change
+// it as far as the compiler knows, and the interpreter would read it again after each.
+using HeapBase = std::conditional_t<sizeof(uintptr_t) == sizeof(uint32_t), std::byte*, uintptr_t>;
+inline HeapBase heapBase{};
+
+inline uintptr_t heapBaseAddress() { return reinterpret_cast<uintptr_t>(heapBase); }
 
 template <class T = uint32_t>
 T* pointerTo(Address address) {
-    return reinterpret_cast<T*>(heapBase + address);
+    return reinterpret_cast<T*>(heapBaseAddress() + address);
 }
 
 inline Address addressOf(const void* pointer) {
-    return static_cast<Address>(reinterpret_cast<uintptr_t>(pointer) - heapBase);
+    return static_cast<Address>(reinterpret_cast<uintptr_t>(pointer) - heapBaseAddress());
 }
 
 inline uint32_t& wordAt(Address address) { return *pointerTo(address); }

@@ -81,7 +81,7 @@ int32_t forwardToBitBlt(const char* name, Arguments... arguments) {
 }
 
 int32_t addressInHeap(const void* address) {
-    const uintptr_t offset = reinterpret_cast<uintptr_t>(address) - heapBase;
+    const uintptr_t offset = reinterpret_cast<uintptr_t>(address) - heapBaseAddress();
     return offset >= memoryStart && offset < heap.endOfMemory ? 1 : 0;
 }
 
