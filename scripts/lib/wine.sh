@@ -130,10 +130,10 @@ startDesktop() {
 }
 
 # bedProcesses [wine]: the ids of the processes that belong to this bed, but for this shell and those that started
-# it: Wine's in our prefix and, unless asked for Wine's alone, the tests' own programs.
+# it: Wine's in our prefix and, unless asked for Wine's alone, what its users' commands started. One who waits to
+# become a user is none of these.
 bedProcesses() {
-    local marks=(-e "WINEPREFIX=$WINEPREFIX") id ours=" " found=" " entry
-    [[ ${1:-} == wine ]] || marks+=(-e "GORVEL_TESTBED=$bed")
+    local marks=(-e "WINEPREFIX=$WINEPREFIX" -e "GORVEL_BED_USER=$bed") id ours=" " found=" " entry
     for ((id = BASHPID; id > 1; id = $(awk '/^PPid:/ { print $2 }' "/proc/$id/status" 2>/dev/null || echo 1))); do
         ours+="$id "
     done
@@ -143,7 +143,8 @@ bedProcesses() {
         id=${entry#/proc/}
         id=${id%%/*}
         [[ $ours$found == *" $id "* ]] && continue
-        if [[ ${1:-} != wine ]] || [[ $(readlink "${entry%/environ}/exe") == /usr/lib/wine/* ]]; then
+        if [[ $(readlink "${entry%/environ}/exe") == /usr/lib/wine/* ]] ||
+            { [[ ${1:-} != wine ]] && grep -qszxF "GORVEL_BED_USER=$bed" "$entry"; }; then
             found+="$id "
             echo "$id"
         fi
@@ -308,7 +309,7 @@ withServers() {
     for start in $starts; do $start; done
     flock -u "$control"
     # The shell heeds a signal at once only while it waits for a job in the background.
-    env --default-signal=INT,QUIT "$@" <&0 {control}>&- {users}>&- &
+    env --default-signal=INT,QUIT "GORVEL_BED_USER=$bed" "$@" <&0 {control}>&- {users}>&- &
     wait $!
 }
 
