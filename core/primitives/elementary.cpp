@@ -86,10 +86,9 @@ constexpr Double2 piOverTwo = {0x1.921fb54442d18p+0, 0x1.1a62633145c07p-54};
 // -------------------------------------------------------------------------------------------------
 
 // Sine and cosine of r = high + low, |r| a little over pi/4 at most. The Taylor series' terms left out are
-// below 2^-60 of the result.
+// below 2^-60 of the result. Sine's largest term, -r^3/6, is worked out to twice the precision.
 double sineKernel(Double2 r) {
-    static constexpr double c[] = {-1.0 / 6,
-                                   1.0 / 120,
+    static constexpr double c[] = {1.0 / 120,
                                    -1.0 / 5040,
                                    1.0 / 362880,
                                    -1.0 / 39916800,
@@ -98,26 +97,37 @@ double sineKernel(Double2 r) {
                                    1.0 / 355687428096000,
                                    -1.0 / 121645100408832000,
                                    1.0 / 51090942171709440000.0};
-    const double z = r.high * r.high;
-    return r.high + (r.low * (1.0 - 0.5 * z) + r.high * z * polynomial(z, c));
+    constexpr double sixthHigh = 0x1.5555555555555p-3;
+    constexpr double sixthLow = 0x1.5555555555555p-57;
+    const double x = r.high;
+    const Double2 square = twoProduct(x, x);
+    const double z = square.high;
+    const Double2 cube = twoProduct(x, z);
+    const Double2 term = twoProduct(cube.high, -sixthHigh);
+    const double rest = term.low - (cube.low + x * square.low) * sixthHigh - cube.high * sixthLow +
+                        cube.high * z * polynomial(z, c) + r.low * (1.0 - z * (0.5 - z * (1.0 / 24)));
+    const Double2 sum = twoSum(x, term.high);
+    return sum.high + (sum.low + rest);
 }
 
 double cosineKernel(Double2 r) {
-    static constexpr double c[] = {1.0 / 24,
-                                   -1.0 / 720,
-                                   1.0 / 40320,
-                                   -1.0 / 3628800,
-                                   1.0 / 479001600,
-                                   -1.0 / 87178291200,
-                                   1.0 / 20922789888000,
-                                   -1.0 / 6402373705728000,
-                                   1.0 / 2432902008176640000.0};
+    static constexpr double c[] = {
+        -1.0 / 720,         1.0 / 40320,          -1.0 / 3628800,          1.0 / 479001600,
+        -1.0 / 87178291200, 1.0 / 20922789888000, -1.0 / 6402373705728000, 1.0 / 2432902008176640000.0};
+    constexpr double twentyFourthHigh = 0x1.5555555555555p-5;
+    constexpr double twentyFourthLow = 0x1.5555555555555p-59;
     const Double2 square = twoProduct(r.high, r.high);
-    const double half = 0.5 * square.high;
+    const double z = square.high;
+    const double half = 0.5 * z;
     const double w = 1.0 - half;
     const double error = (1.0 - w) - half;
-    const double z = square.high;
-    return w + (error + (z * z * polynomial(z, c) - 0.5 * square.low - r.high * r.low));
+    const Double2 fourth = twoProduct(z, z);
+    const Double2 term = twoProduct(fourth.high, twentyFourthHigh);
+    const double rest = term.low + (fourth.low + 2.0 * z * square.low) * twentyFourthHigh +
+                        fourth.high * twentyFourthLow + fourth.high * z * polynomial(z, c) -
+                        0.5 * square.low - r.high * r.low * (1.0 - z * (1.0 / 6));
+    const Double2 sum = twoSum(w, term.high);
+    return sum.high + (sum.low + (error + rest));
 }
 
 struct Reduced {
@@ -476,9 +486,12 @@ double exponential(double x) {
     const int k = static_cast<int>(n);
     const int j = k & 63;
     const double z = r.high;
-    const double expm1 = z + (r.low + z * z * polynomial(z, c));
+    const double beyond = r.low + z * z * polynomial(z, c);  // exp(r) = 1 + z + beyond
     const Double2 power = powersOfTwo[j];
-    return scaled(power.high + (power.low + power.high * expm1 + power.low * expm1), (k - j) / 64);
+    const Double2 product = twoProduct(power.high, z);
+    const Double2 sum = twoSum(power.high, product.high);
+    const double rest = product.low + power.high * beyond + power.low * (1.0 + (z + beyond));
+    return scaled(sum.high + (sum.low + rest), (k - j) / 64);
 }
 
 // x = 2^e m with sqrt(1/2) <= m <= sqrt(2), and m = (1 + r) / inverse(j) for the j nearest 128 m, so that

@@ -85,7 +85,7 @@ TEST_F(ElementaryOracle, WithinAnUlpAndNearlyAlwaysCorrectlyRounded) {
         const double missedShare = static_cast<double>(missed) / static_cast<double>(c.arguments.size());
         std::cout << c.name << ": " << c.arguments.size() << " arguments, " << missed
                   << " one ulp off, none further\n";
-        EXPECT_LT(missedShare, 0.02) << c.name;
+        EXPECT_LT(missedShare, 0.001) << c.name;
     }
 }
 

@@ -138,11 +138,11 @@ TEST(Elementary, EveryBuildAnswersTheSameBits) {
         std::uint64_t digest;
     };
     const Case cases[] = {
-        {sine, ArgumentKind::any, 2251884533667053894u},
-        {sine, ArgumentKind::moderate, 17748536710946247429u},
+        {sine, ArgumentKind::any, 214437208286294420u},
+        {sine, ArgumentKind::moderate, 6521979441079952345u},
         {arctangent, ArgumentKind::any, 12847319731724968388u},
         {naturalLogarithm, ArgumentKind::positive, 8741482875172341280u},
-        {exponential, ArgumentKind::exponent, 6087949916077211200u},
+        {exponential, ArgumentKind::exponent, 4812587421733604932u},
     };
     for (const Case& c : cases) {
         std::uint64_t digest = 14695981039346656037u;
