@@ -157,7 +157,7 @@ constexpr std::uint32_t twoOverPiBits[] = {
     0xa9e39161u, 0x5ee61b08u, 0x6599855fu, 0x14a06840u, 0x8dffd880u, 0x4d732731u, 0x06061556u, 0xca73a8c9u,
 };
 
-// Above, x = m 2^e is multiplied exactly by the 224 bits of 2/pi that matter: those of weight 2^(1-e) and
+// Above, x = m 2^e is multiplied exactly by the 224 bits of 2/pi that matter: those of weight 2^(2-e) and
 // above only add multiples of 4 to x 2/pi, and those past the ones taken change its fraction by less than
 // 2^-130.
 Reduced reduceHuge(double x) {
@@ -198,7 +198,8 @@ Reduced reduceHuge(double x) {
         low = ~low + 1;
         high = ~high + (low == 0 ? 1 : 0);
     }
-    // Normalise the fraction, at least 2^-70 for any double, and split it into two doubles of 53 bits.
+    // Normalise the fraction and split it into two doubles of 53 bits. No double lies within 2^-120 of a
+    // multiple of pi/2, so its first 128 bits are never all zero.
     int exponent = -64;
     if (high == 0) {
         high = low;

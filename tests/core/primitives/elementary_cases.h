@@ -14,8 +14,8 @@ inline std::uint64_t bitsOf(double value) {
     return bits;
 }
 
-// How many doubles lie between a and b, and one more: 0 when they are the same, zero's two signs alike. Two
-// NaNs are 0 apart, a NaN and a number far apart.
+// How many steps from one double to the next lead from a to b: 0 when they are the same, zero's two signs
+// alike. Two NaNs are 0 apart, a NaN and a number far apart.
 inline std::uint64_t ulpDistance(double a, double b) {
     if (a != a || b != b) return a != a && b != b ? 0 : UINT64_MAX;
     const auto ordered = [](double value) {

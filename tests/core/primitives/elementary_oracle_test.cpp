@@ -84,7 +84,7 @@ TEST_F(ElementaryOracle, WithinAnUlpAndNearlyAlwaysCorrectlyRounded) {
         }
         const double missedShare = static_cast<double>(missed) / static_cast<double>(c.arguments.size());
         std::cout << c.name << ": " << c.arguments.size() << " arguments, " << missed
-                  << " one ulp off, none further\n";
+                  << " not correctly rounded, at worst " << worst << " ulp off\n";
         EXPECT_LT(missedShare, 0.001) << c.name;
     }
 }

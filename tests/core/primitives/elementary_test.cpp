@@ -22,7 +22,7 @@ TEST(Elementary, AwkwardArgumentsAreWithinAnUlpOfTheTrueValue) {
         double correctlyRounded;
     };
     // The correctly rounded values, worked out to many more bits: near multiples of pi/2 up to the largest
-    // double (the last of them the nearest to one of all), at the ends of the reductions, and where exp and
+    // double (among them the nearest to one of all), at the ends of the reductions, and where exp and
     // log meet the subnormals and overflow.
     const Case cases[] = {
         // sine
