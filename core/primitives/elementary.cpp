@@ -249,7 +249,7 @@ constexpr Double2 arctangents[] = {
 // series runs on less than 1/32.
 Double2 arctangentKernel(Double2 v) {
     static constexpr double c[] = {-1.0 / 3, 1.0 / 5, -1.0 / 7, 1.0 / 9, -1.0 / 11, 1.0 / 13};
-    const int k = static_cast<int>(v.high * 16.0 + 0.5);
+    const int k = static_cast<int>(nearestInteger(v.high * 16.0));
     Double2 t = v;
     Double2 base = {0.0, 0.0};
     if (k > 0) {
@@ -516,8 +516,9 @@ double naturalLogarithm(double x) {
         m *= 0.5;
         ++e;
     }
-    const int j = static_cast<int>(m * 128.0 + 0.5);
-    const double inverse = static_cast<double>((65536 + j / 2) / j) / 512.0;
+    const int j = static_cast<int>(nearestInteger(m * 128.0));
+    const int inverseIn512ths = (65536 + j / 2) / j;  // 2^16 / j, rounded
+    const double inverse = inverseIn512ths / 512.0;
     const Double2 product = twoProduct(m, inverse);
     const Double2 r = twoSum(product.high - 1.0, product.low);
     const double z = r.high;
