@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 
+#include "core/primitives/elementary.h"
 #include "core/primitives/protocol.h"
 #include "gorvel/numeric.h"
 
@@ -86,10 +87,10 @@ void primitiveSquareRoot() {
     if (check(value >= 0.0)) answerFloat(std::sqrt(value));
 }
 
-void primitiveSine() { answerFloat(std::sin(floatContentsOf(receiver()))); }
-void primitiveArctangent() { answerFloat(std::atan(floatContentsOf(receiver()))); }
-void primitiveLogarithm() { answerFloat(std::log(floatContentsOf(receiver()))); }
-void primitiveExponential() { answerFloat(std::exp(floatContentsOf(receiver()))); }
+void primitiveSine() { answerFloat(sine(floatContentsOf(receiver()))); }
+void primitiveArctangent() { answerFloat(arctangent(floatContentsOf(receiver()))); }
+void primitiveLogarithm() { answerFloat(naturalLogarithm(floatContentsOf(receiver()))); }
+void primitiveExponential() { answerFloat(exponential(floatContentsOf(receiver()))); }
 
 }  // namespace
 

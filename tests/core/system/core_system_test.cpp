@@ -48,6 +48,20 @@ TEST_F(RealProgram, FindsCallsAndUnloadsALibraryBesideTheImage) {
               (Literals{pointOf(3, 3), pointOf(4, 7), failure, "Tally 1.0", failure, pointOf(5, 5)}));
 }
 
+TEST_F(RealProgram, ComputesFloatFunctionsToTheLinuxBuildsBits) {
+    Image image;
+    image.main([] {
+        for (const double x : {1e22, 0x1.921fb54442d18p+1, 0x1.fffffffffffffp+1023}) report(primitive(56, x));
+        report(primitive(57, 2.0));
+        report(primitive(58, 10.0));
+        report(primitive(59, 10.0));
+    });
+    const ProgramResult result = run(image);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.report, (Literals{-0x1.b453ab76bf397p-1, 0x1.1a62633145c07p-53, 0x1.452fc98b34e97p-8,
+                                       0x1.1b6e192ebbe44p+0, 0x1.26bb1bbb55516p+1, 0x1.5829dcf95056p+14}));
+}
+
 TEST_F(RealProgram, ResumesFromItsOwnSnapshots) {
     Image image;
     image.main([] {
