@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "gorvel/allocation.h"
 #include "gorvel/value.h"
@@ -68,12 +69,19 @@ void failOnBadAlloc(Work&& work) {
     }
 }
 
+// The same for work that makes a value, such as a copy of the image's data: when memory runs out, the
+// primitive fails and the value is an empty one.
+template <class Work>
+std::invoke_result_t<Work&> valueOrFailOnBadAlloc(Work&& work) {
+    std::invoke_result_t<Work&> value{};
+    failOnBadAlloc([&] { value = work(); });
+    return value;
+}
+
 // A copy of the bytes of a String or Symbol, such as a name that is handed on to the system. One too long for
 // the memory there is fails the primitive and gives an empty copy.
 inline std::string copyOfText(Value text) {
-    std::string copy;
-    failOnBadAlloc([&] { copy = text.text(); });
-    return copy;
+    return valueOrFailOnBadAlloc([&] { return std::string{text.text()}; });
 }
 
 }  // namespace gorvel

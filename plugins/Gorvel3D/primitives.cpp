@@ -2,7 +2,6 @@
 // build primitive objects, rasterize.
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -164,8 +163,7 @@ void b3dInplaceHouseHolderInvert() {
 void b3dShadeVertexBuffer() {
     const Call call{5};
     const auto vertices = b3dStackVertexBuffer(call, 0);
-    std::vector<b3d::B3DLight> lights;
-    failOnBadAlloc([&] { lights = b3dCheckLightArray(call[2]); });
+    const auto lights = valueOrFailOnBadAlloc([&] { return b3dCheckLightArray(call[2]); });
     const auto* material = call[3].wordRecord<b3d::B3DMaterial>();
     const int32_t flags = call[4].smallInteger();
     if (failed()) return;
@@ -199,10 +197,8 @@ void b3dClipPolygon() {
     const int32_t mask = call[3].smallInteger();
     require(count + ClipReserve <= vertices.size() && count + ClipReserve <= temporary.size());
     if (failed()) return;
-    std::optional<size_t> clippedCount;
-    failOnBadAlloc([&] {
-        clippedCount = b3dClipPolygonPlanes(vertices, temporary, count, static_cast<uint32_t>(mask));
-    });
+    const auto clippedCount = valueOrFailOnBadAlloc(
+        [&] { return b3dClipPolygonPlanes(vertices, temporary, count, static_cast<uint32_t>(mask)); });
     if (!clippedCount) return fail();
     call.answerInteger(static_cast<int64_t>(*clippedCount));
 }
@@ -258,8 +254,8 @@ void b3dInitPrimitiveObject() {
 void b3dStartRasterizer() {
     const Call call{3};
     if (failed()) return;
-    B3DRasterizerState state;
-    failOnBadAlloc([&] { state = loadRun(call[0], call[1], call[2], blitter); });
+    const B3DRasterizerState state =
+        valueOrFailOnBadAlloc([&] { return loadRun(call[0], call[1], call[2], blitter); });
     if (failed()) return;
     const Result result = b3dRunScanlines(state);
     b3dStoreObjects(state, call[1]);

@@ -116,8 +116,7 @@ void primitiveMPEG3Open() {
     const Call call{1};
     const std::string path = pathIn(call[0]);
     if (failed()) return;
-    MpegFileHandle handle = NoFile;
-    failOnBadAlloc([&] { handle = mpegTableAdd(Film::open(path)); });
+    const MpegFileHandle handle = valueOrFailOnBadAlloc([&] { return mpegTableAdd(Film::open(path)); });
     if (!failed()) call.answer(newByteRecord(handle));
 }
 

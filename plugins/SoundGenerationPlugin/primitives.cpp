@@ -126,9 +126,7 @@ void primitiveApplyReverb() {
     const auto frames =
         slice(call[0].wordsOrBytes<StereoFrame>(), call[1].smallInteger(), call[2].smallInteger());
     const int32_t lineSize = fields[LineSize].smallInteger(1);
-    std::vector<Tap> taps;
-    failOnBadAlloc([&] { taps = readTaps(fields, lineSize); });
-    Reverb reverb{.taps = std::move(taps),
+    Reverb reverb{.taps = valueOrFailOnBadAlloc([&] { return readTaps(fields, lineSize); }),
                   .leftLine = slice(fields[LeftLine].wordsOrBytes<Sample>(), 1, lineSize),
                   .rightLine = slice(fields[RightLine].wordsOrBytes<Sample>(), 1, lineSize),
                   .index = fields[Index].smallInteger(1, lineSize)};

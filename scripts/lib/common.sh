@@ -62,7 +62,9 @@ packageGroupsOf() {
 buildPreset() {
     local preset=$1 directory=$root/build/$1
     shift
-    [[ -f $directory/build.ninja ]] || cmake -S "$root" --preset "$preset" --log-level=NOTICE || return
+    # A build made before the presets last changed takes their settings afresh.
+    [[ $directory/build.ninja -nt $root/CMakePresets.json ]] ||
+        cmake -S "$root" --preset "$preset" --log-level=NOTICE || return
     ninja -C "$directory" -j "$jobs" "$@"
 }
 
