@@ -44,6 +44,7 @@ TEST(BenchHarness, SidesTakeTurnsAndTheirBestSamplesCount) {
 }
 
 TEST(BenchHarness, ATestbedSuiteMeasuresBothWindowsProgramsSideBySide) {
+    const std::string presetBefore = test::windowsPreset();
     const Measure ofPreset = [] { return test::windowsPreset() == "win32" ? 3e-3 : 1e-3; };
     Suite suite;
     suite.useTestbed();
@@ -63,7 +64,7 @@ TEST(BenchHarness, ATestbedSuiteMeasuresBothWindowsProgramsSideBySide) {
     EXPECT_EQ(tableOf(suite, "^pair win32$"),
               "first win32 3.00 ms 2.00 ms peer 1.50x\n"
               "pair win32 (geometric mean) 1.50x <= 2.00 met\n");
-    EXPECT_EQ(test::windowsPreset(), "win64");
+    EXPECT_EQ(test::windowsPreset(), presetBefore) << "the suite puts back the preset it found";
 }
 
 TEST(BenchHarness, AMeasureThatFailsIsReportedAndTheRestStillRun) {

@@ -48,7 +48,7 @@ GORVEL_INLINE bool run(LocalRegisters& vm) {
     // Once the compiler has lost track of the table's address, it keeps it in a register. A 32-bit x86 has
     // too few to spare one, and its jump can index the table at its own address instead.
     const void* const* handlers = bytecodeHandlerTable;
-    if constexpr (sizeof(void*) == sizeof(uint64_t)) asm("" : "+r"(handlers));
+    if constexpr (!HasWordSizedPointers) asm("" : "+r"(handlers));
     auto vm = LocalRegisters::load();
     goto* handlers[vm.nextByte()];
 

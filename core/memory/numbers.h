@@ -20,7 +20,7 @@ inline bool isFloat(Oop oop) { return isInstanceOf(oop, WellKnown::FloatClass); 
 // A Float holds its high word first. A 64-bit build turns the words round in a general register. A 32-bit one
 // has none so wide, and would pass them through memory in halves, which the processor cannot forward to the
 // whole load that follows; it turns them round in an SSE2 register instead.
-constexpr bool SwapsFloatWordsInSse = sizeof(uintptr_t) == sizeof(uint32_t);
+constexpr bool SwapsFloatWordsInSse = HasWordSizedPointers;
 constexpr int SwappedHalves = 0xE1;  // the lanes 1, 0, 2, 3
 
 inline double doubleOfFloat(Oop object) {

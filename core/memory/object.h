@@ -22,10 +22,14 @@ constexpr uint32_t WordSize = 4;
 // Where the heap begins. Not 0, which stands for no object.
 constexpr Address memoryStart = 0x10000;
 
+// Whether this build's own pointers are as narrow as a heap word. A reference is 32 bits in every build; what
+// the compiler can keep in registers, and which integer type a pointer shares, depend on this.
+constexpr bool HasWordSizedPointers = sizeof(void*) == WordSize;
+
 // Where Address 0 would lie. In a 32-bit build it is kept as a pointer, whose type no word of the heap
 // shares: as a uintptr_t it would be a 32-bit integer like every word, so that each store of one could change
 // it as far as the compiler knows, and the interpreter would read it again after each.
-using HeapBase = std::conditional_t<sizeof(uintptr_t) == sizeof(uint32_t), std::byte*, uintptr_t>;
+using HeapBase = std::conditional_t<HasWordSizedPointers, std::byte*, uintptr_t>;
 inline HeapBase heapBase{};
 
 inline uintptr_t heapBaseAddress() { return reinterpret_cast<uintptr_t>(heapBase); }

@@ -178,7 +178,7 @@ TEST_F(StartUp, AHeadlessProgramShowsItsWindowOnlyWhenItsIconIsDoubleClicked) {
     constexpr uint32_t IconMessage = 1066;
     constexpr int DoubleClick = 0x0203;
     // The low half of the program's address, which is where the linker puts it.
-    const int IconId = windowsPreset() == "win32" ? 0x400000 : 0x40000000;
+    const int IconId = is64BitProgram(installation.program()) ? 0x40000000 : 0x400000;
     saveImage([] { awaitStep(); });
     auto process = start({.arguments = {"-headless"}});
     process.waitForLine("waiting");

@@ -23,6 +23,9 @@ using builder::Object;
 using Bytes = std::vector<uint8_t>;
 using ImageFile = HeapTest;
 
+size_t index(WellKnown which) { return static_cast<size_t>(which); }
+void put(Image& image, WellKnown which, const Literal& value) { image.setWellKnown(index(which), value); }
+
 constexpr const char* ReadFailed = "\nRead failed or premature end of image file\n\n";
 
 std::string refusalOf(const Bytes& file, uint64_t offset = 0) {
@@ -142,10 +145,11 @@ TEST_F(ImageFile, AnImageThatCouldNotBeResumedIsRefused) {
     const std::pair<const char*, void (*)(Image&)> cases[]{
         {"too few well-known objects",
          [](Image& i) { i.record(i.add(global("WellKnownObjects"))).fields.pop_back(); }},
-        {"nil is a number", [](Image& i) { i.setWellKnown(0, 0); }},
-        {"no class for processes", [](Image& i) { i.setWellKnown(27, 0); }},
-        {"too few compact classes", [](Image& i) { i.setWellKnown(28, arrayOf({global("Array")})); }},
-        {"no scheduler", [](Image& i) { i.setWellKnown(3, builder::nil); }},
+        {"nil is a number", [](Image& i) { put(i, WellKnown::Nil, 0); }},
+        {"no class for processes", [](Image& i) { put(i, WellKnown::LiveProcessClass, 0); }},
+        {"too few compact classes",
+         [](Image& i) { put(i, WellKnown::CompactClasses, arrayOf({global("Array")})); }},
+        {"no scheduler", [](Image& i) { put(i, WellKnown::SchedulerAssociation, builder::nil); }},
         {"a Point waits to run", [](Image& i) { i.setField(idleProcess(i), 0, builder::pointOf(1, 2)); }},
         {"no stack",
          [](Image& i) {
@@ -171,48 +175,57 @@ TEST_F(ImageFile, AnImageThatCouldNotBeResumedIsRefused) {
 TEST_F(ImageFile, AWellKnownObjectThatDoesNotFitItsUseIsRefused) {
     using builder::Layout;
     const std::pair<const char*, void (*)(Image&)> cases[]{
-        {"String is a number", [](Image& i) { i.setWellKnown(6, 3); }},
-        {"String holds pointers", [](Image& i) { i.setWellKnown(6, global("Array")); }},
-        {"Array holds bytes", [](Image& i) { i.setWellKnown(7, global("String")); }},
-        {"Float holds pointers", [](Image& i) { i.setWellKnown(9, global("Point")); }},
-        {"Point has three fields", [](Image& i) { i.setWellKnown(12, global("Message")); }},
+        {"String is a number", [](Image& i) { put(i, WellKnown::StringClass, 3); }},
+        {"String holds pointers", [](Image& i) { put(i, WellKnown::StringClass, global("Array")); }},
+        {"Array holds bytes", [](Image& i) { put(i, WellKnown::ArrayClass, global("String")); }},
+        {"Float holds pointers", [](Image& i) { put(i, WellKnown::FloatClass, global("Point")); }},
+        {"Point has three fields", [](Image& i) { put(i, WellKnown::PointClass, global("Message")); }},
         {"FrameHandle is weak",
          [](Image& i) {
-             i.setWellKnown(10, i.defineClass("WeakHandle", {Layout::Weak, 5}));
+             put(i, WellKnown::FrameHandleClass, i.defineClass("WeakHandle", {Layout::Weak, 5}));
          }},
-        {"Closure has three fixed fields", [](Image& i) { i.setWellKnown(11, global("CompiledMethod")); }},
-        {"Box holds words", [](Image& i) { i.setWellKnown(37, global("WordArray")); }},
-        {"LargePositiveInteger holds words", [](Image& i) { i.setWellKnown(13, global("WordArray")); }},
-        {"LargeNegativeInteger is nil", [](Image& i) { i.setWellKnown(42, builder::nil); }},
-        {"ByteArray holds pointers", [](Image& i) { i.setWellKnown(26, global("Array")); }},
-        {"WordArray holds bytes", [](Image& i) { i.setWellKnown(4, global("ByteArray")); }},
-        {"Message has one field", [](Image& i) { i.setWellKnown(15, global("Box")); }},
-        {"Semaphore has no excess signals", [](Image& i) { i.setWellKnown(18, global("LinkedList")); }},
-        {"Character has no fields", [](Image& i) { i.setWellKnown(19, global("Object")); }},
-        {"Process is too small", [](Image& i) { i.setWellKnown(27, global("Semaphore")); }},
-        {"SuspendedProcess is a string", [](Image& i) { i.setWellKnown(35, "SuspendedProcess"); }},
+        {"Closure has three fixed fields",
+         [](Image& i) { put(i, WellKnown::ClosureClass, global("CompiledMethod")); }},
+        {"Box holds words", [](Image& i) { put(i, WellKnown::BoxClass, global("WordArray")); }},
+        {"LargePositiveInteger holds words",
+         [](Image& i) { put(i, WellKnown::LargePositiveIntegerClass, global("WordArray")); }},
+        {"LargeNegativeInteger is nil",
+         [](Image& i) { put(i, WellKnown::LargeNegativeIntegerClass, builder::nil); }},
+        {"ByteArray holds pointers", [](Image& i) { put(i, WellKnown::ByteArrayClass, global("Array")); }},
+        {"WordArray holds bytes", [](Image& i) { put(i, WellKnown::WordArrayClass, global("ByteArray")); }},
+        {"Message has one field", [](Image& i) { put(i, WellKnown::MessageClass, global("Box")); }},
+        {"Semaphore has no excess signals",
+         [](Image& i) { put(i, WellKnown::SemaphoreClass, global("LinkedList")); }},
+        {"Character has no fields", [](Image& i) { put(i, WellKnown::CharacterClass, global("Object")); }},
+        {"Process is too small", [](Image& i) { put(i, WellKnown::LiveProcessClass, global("Semaphore")); }},
+        {"SuspendedProcess is a string",
+         [](Image& i) { put(i, WellKnown::SuspendedProcessClass, "SuspendedProcess"); }},
         {"StackChunk has no compact index",
          [](Image& i) {
-             i.setWellKnown(36, i.defineClass("LooseChunk", {Layout::FixedAndIndexed, 3}));
+             put(i, WellKnown::StackChunkClass, i.defineClass("LooseChunk", {Layout::FixedAndIndexed, 3}));
          }},
         {"Point's compact index names another class",
          [](Image& i) {
-             i.setField(i.field(i.add(global("WellKnownObjects")), 28), 7, global("Rectangle"));
+             i.setField(i.field(i.add(global("WellKnownObjects")), index(WellKnown::CompactClasses)), 7,
+                        global("Rectangle"));
          }},
-        {"SmallInteger is a number", [](Image& i) { i.setWellKnown(5, 1); }},
+        {"SmallInteger is a number", [](Image& i) { put(i, WellKnown::SmallIntegerClass, 1); }},
         {"CompiledMethod is an array",
          [](Image& i) {
-             i.setWellKnown(16, arrayOf({1, 2, 3}));
+             put(i, WellKnown::MethodClass, arrayOf({1, 2, 3}));
          }},
-        {"a selector is a number", [](Image& i) { i.setWellKnown(20, 7); }},
-        {"the unwind selector is nil", [](Image& i) { i.setWellKnown(48, builder::nil); }},
-        {"the timer semaphore is a Point", [](Image& i) { i.setWellKnown(29, builder::pointOf(1, 2)); }},
+        {"a selector is a number", [](Image& i) { put(i, WellKnown::NotUnderstoodSelector, 7); }},
+        {"the unwind selector is nil", [](Image& i) { put(i, WellKnown::UnwindSelector, builder::nil); }},
+        {"the timer semaphore is a Point",
+         [](Image& i) { put(i, WellKnown::TimerSemaphore, builder::pointOf(1, 2)); }},
         {"a Semaphore without its count",
          [](Image& i) {
-             i.setWellKnown(17, instanceOf("Semaphore", {builder::nil, builder::nil}));
+             put(i, WellKnown::LowSpaceSemaphore, instanceOf("Semaphore", {builder::nil, builder::nil}));
          }},
-        {"too few special selectors", [](Image& i) { i.setWellKnown(23, arrayOf(builder::Literals(67))); }},
-        {"too few characters", [](Image& i) { i.setWellKnown(24, arrayOf(builder::Literals(255))); }},
+        {"too few special selectors",
+         [](Image& i) { put(i, WellKnown::SpecialSelectors, arrayOf(builder::Literals(67))); }},
+        {"too few characters",
+         [](Image& i) { put(i, WellKnown::CharacterTable, arrayOf(builder::Literals(255))); }},
     };
     for (const auto& [what, spoil] : cases) {
         Image image;
@@ -221,10 +234,10 @@ TEST_F(ImageFile, AWellKnownObjectThatDoesNotFitItsUseIsRefused) {
     }
 
     Image image;
-    image.setWellKnown(22, instanceOf("Semaphore", {builder::nil, builder::nil, 0}));
-    image.setWellKnown(14, 5);
-    image.setWellKnown(38, builder::nil);
-    image.setWellKnown(8, 9);
+    put(image, WellKnown::InputSemaphore, instanceOf("Semaphore", {builder::nil, builder::nil, 0}));
+    put(image, WellKnown::DisplayForm, 5);
+    put(image, WellKnown::ExternalObjects, builder::nil);
+    image.setWellKnown(8, 9);  // a place that no well-known object takes
     EXPECT_EQ(refusalOf(image.bytes()), "") << "what the core checks where it uses it";
 }
 
