@@ -1,7 +1,12 @@
 // The elementary functions in plain double arithmetic, so that they answer the same bits in every build. A
 // value in the making is carried as an unevaluated sum of two doubles, a high part and a small rest, so that
-// only the last addition rounds noticeably. The tables were computed once to several hundred bits and
-// rounded.
+// only the last addition rounds noticeably.
+//
+// tools/elementary_tables works out every constant below that is not written down exactly (those of pi, ln2,
+// sqrt(2) and the series, and the tables) to 2000 bits and prints them, and a test checks that they are the
+// same as here. Each is rounded to the nearest double, or to the nearest number of the width that its piece
+// is given, ties to even; a value kept in several pieces has the rest, the value less the pieces before,
+// rounded in turn as its next piece. The words of 2/pi are its bits, truncated.
 #include "core/primitives/elementary.h"
 
 #include <bit>
@@ -9,6 +14,25 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+
+// The results hold only where every operation rounds once to a double, as written: not in x87 registers, not
+// fused into a multiply-add, not reordered. The build asks for that, and this file makes sure: it refuses
+// fast-math and x87 arithmetic, and turns contraction off itself.
+#if defined(__FAST_MATH__) || __FINITE_MATH_ONLY__ || defined(__ASSOCIATIVE_MATH__) || \
+    defined(__RECIPROCAL_MATH__)
+#error "The elementary functions need exact IEEE arithmetic: compile them without -ffast-math or its parts."
+#endif
+#if ((defined(__i386__) || defined(__x86_64__)) && !defined(__SSE2_MATH__)) || __FLT_EVAL_METHOD__ != 0
+#error "The elementary functions need SSE2 arithmetic without excess precision: -msse2 -mfpmath=sse."
+#endif
+// Only clang's -ffp-contract=fast overrides the pragma, and nothing announces it. float_control keeps clang
+// from reordering under -funsafe-math-optimizations, which it does not announce either.
+#if defined(__clang__)
+#pragma float_control(precise, on)
+#pragma clang fp contract(off)
+#elif defined(__GNUC__)
+#pragma GCC optimize("fp-contract=off")
+#endif
 
 namespace gorvel::core {
 namespace {
@@ -32,11 +56,14 @@ Double2 fastTwoSum(double a, double b) {
     return {sum, b - (sum - a)};
 }
 
+// Multiplying by 2^27 + 1 splits a double into halves of 26 bits.
+constexpr double splitter = 0x1p27 + 1;
+
 // a * b as its rounded product and the exact error, each factor split into halves of 26 bits. The factors
 // stay below 2^900, so that the split cannot overflow.
 Double2 twoProduct(double a, double b) {
     const auto split = [](double value) {
-        const double scaled = 134217729.0 * value;
+        const double scaled = splitter * value;
         const double high = scaled - (scaled - value);
         return Double2{high, value - high};
     };
@@ -76,11 +103,16 @@ double scaled(double y, int n) {
     return y * power2(n);
 }
 
+// Added to a value below 2^51 in magnitude, it leaves no bits after the binary point.
+constexpr double integerShift = 0x1.8p52;
+
 // The nearest integer to a value below 2^51 in magnitude.
-double nearestInteger(double value) { return (value + 0x1.8p52) - 0x1.8p52; }
+double nearestInteger(double value) { return (value + integerShift) - integerShift; }
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
+constexpr double twoOverPi = 0x1.45f306dc9c883p-1;
 constexpr Double2 piOverTwo = {0x1.921fb54442d18p+0, 0x1.1a62633145c07p-54};
+constexpr double piOverFour = 0x1.921fb54442d18p-1;
 
 // Sine and cosine
 // -------------------------------------------------------------------------------------------------
@@ -97,14 +129,13 @@ double sineKernel(Double2 r) {
                                    1.0 / 355687428096000,
                                    -1.0 / 121645100408832000,
                                    1.0 / 51090942171709440000.0};
-    constexpr double sixthHigh = 0x1.5555555555555p-3;
-    constexpr double sixthLow = 0x1.5555555555555p-57;
+    constexpr Double2 sixth = {0x1.5555555555555p-3, 0x1.5555555555555p-57};
     const double x = r.high;
     const Double2 square = twoProduct(x, x);
     const double z = square.high;
     const Double2 cube = twoProduct(x, z);
-    const Double2 term = twoProduct(cube.high, -sixthHigh);
-    const double rest = term.low - (cube.low + x * square.low) * sixthHigh - cube.high * sixthLow +
+    const Double2 term = twoProduct(cube.high, -sixth.high);
+    const double rest = term.low - (cube.low + x * square.low) * sixth.high - cube.high * sixth.low +
                         cube.high * z * polynomial(z, c) + r.low * (1.0 - z * (0.5 - z * (1.0 / 24)));
     const Double2 sum = twoSum(x, term.high);
     return sum.high + (sum.low + rest);
@@ -114,17 +145,16 @@ double cosineKernel(Double2 r) {
     static constexpr double c[] = {
         -1.0 / 720,         1.0 / 40320,          -1.0 / 3628800,          1.0 / 479001600,
         -1.0 / 87178291200, 1.0 / 20922789888000, -1.0 / 6402373705728000, 1.0 / 2432902008176640000.0};
-    constexpr double twentyFourthHigh = 0x1.5555555555555p-5;
-    constexpr double twentyFourthLow = 0x1.5555555555555p-59;
+    constexpr Double2 twentyFourth = {0x1.5555555555555p-5, 0x1.5555555555555p-59};
     const Double2 square = twoProduct(r.high, r.high);
     const double z = square.high;
     const double half = 0.5 * z;
     const double w = 1.0 - half;
     const double error = (1.0 - w) - half;
     const Double2 fourth = twoProduct(z, z);
-    const Double2 term = twoProduct(fourth.high, twentyFourthHigh);
-    const double rest = term.low + (fourth.low + 2.0 * z * square.low) * twentyFourthHigh +
-                        fourth.high * twentyFourthLow + fourth.high * z * polynomial(z, c) -
+    const Double2 term = twoProduct(fourth.high, twentyFourth.high);
+    const double rest = term.low + (fourth.low + 2.0 * z * square.low) * twentyFourth.high +
+                        fourth.high * twentyFourth.low + fourth.high * z * polynomial(z, c) -
                         0.5 * square.low - r.high * r.low * (1.0 - z * (1.0 / 6));
     const Double2 sum = twoSum(w, term.high);
     return sum.high + (sum.low + (error + rest));
@@ -135,26 +165,28 @@ struct Reduced {
     std::uint32_t n = 0;  // modulo 4
 };
 
-// Below 2^20, n pi/2 is taken from four pieces of pi/2. The first three have 33 bits, so that their multiples
-// by n are exact; the error left is below 2^-130.
+// Below moderateLimit, n < 2^20 and n pi/2 is taken from four pieces of pi/2. The first three are rounded to
+// 33 bits (31, 32 and 28 of them significant), so that their multiples by n are exact; the four leave out
+// less than 2^-159 of pi/2, so less than 2^-140 of n pi/2.
+constexpr double moderateLimit = 0x1p20;
+
 Reduced reduceModerate(double x) {
-    static constexpr double pieces[] = {0x1.921fb544p+0, 0x1.0b4611a6p-34, 0x1.3198a2ep-69,
-                                        0x1.b839a252049c1p-104};
-    const double n = nearestInteger(x * 0x1.45f306dc9c883p-1);
-    const Double2 first = twoSum(x - n * pieces[0], -n * pieces[1]);
-    const Double2 second = twoSum(first.high, -n * pieces[2]);
-    const Double2 r = fastTwoSum(second.high, (first.low + second.low) - n * pieces[3]);
+    static constexpr double halfPiPieces[] = {0x1.921fb544p+0, 0x1.0b4611a6p-34, 0x1.3198a2ep-69,
+                                              0x1.b839a252049c1p-104};
+    const double n = nearestInteger(x * twoOverPi);
+    const Double2 first = twoSum(x - n * halfPiPieces[0], -n * halfPiPieces[1]);
+    const Double2 second = twoSum(first.high, -n * halfPiPieces[2]);
+    const Double2 r = fastTwoSum(second.high, (first.low + second.low) - n * halfPiPieces[3]);
     return {r, static_cast<std::uint32_t>(static_cast<std::int64_t>(n) & 3)};
 }
 
-// The bits of 2/pi after the binary point, 32 to a word, enough for the largest double.
+// The bits of 2/pi after the binary point, 32 to a word: the 37 words that the largest double reads.
 constexpr std::uint32_t twoOverPiBits[] = {
     0xa2f9836eu, 0x4e441529u, 0xfc2757d1u, 0xf534ddc0u, 0xdb629599u, 0x3c439041u, 0xfe5163abu, 0xdebbc561u,
     0xb7246e3au, 0x424dd2e0u, 0x06492eeau, 0x09d1921cu, 0xfe1deb1cu, 0xb129a73eu, 0xe88235f5u, 0x2ebb4484u,
     0xe99c7026u, 0xb45f7e41u, 0x3991d639u, 0x835339f4u, 0x9c845f8bu, 0xbdf9283bu, 0x1ff897ffu, 0xde05980fu,
     0xef2f118bu, 0x5a0a6d1fu, 0x6d367ecfu, 0x27cb09b7u, 0x4f463f66u, 0x9e5fea2du, 0x7527bac7u, 0xebe5f17bu,
-    0x3d0739f7u, 0x8a5292eau, 0x6bfb5fb1u, 0x1f8d5d08u, 0x56033046u, 0xfc7b6babu, 0xf0cfbc20u, 0x9af4361du,
-    0xa9e39161u, 0x5ee61b08u, 0x6599855fu, 0x14a06840u, 0x8dffd880u, 0x4d732731u, 0x06061556u, 0xca73a8c9u,
+    0x3d0739f7u, 0x8a5292eau, 0x6bfb5fb1u, 0x1f8d5d08u, 0x56033046u,
 };
 
 // Above, x = m 2^e is multiplied exactly by the 224 bits of 2/pi that matter: those of weight 2^(2-e) and
@@ -198,8 +230,10 @@ Reduced reduceHuge(double x) {
         low = ~low + 1;
         high = ~high + (low == 0 ? 1 : 0);
     }
-    // Normalise the fraction and split it into two doubles of 53 bits. No double lies within 2^-120 of a
-    // multiple of pi/2, so its first 128 bits are never all zero.
+    // Normalise the 128 bits of the fraction taken, and split them into a double of the first 53 and one of
+    // the next 53, zeros shifted in at the end: only the bits after the leading zeros are meaningful. The
+    // double nearest a multiple of pi/2, 0x1.6ac5b262ca1ffp+849, has a fraction of 2^-61.5, which leaves 67
+    // bits and r good to 2^-68 of itself; so the bits are never all zero.
     int exponent = -64;
     if (high == 0) {
         high = low;
@@ -342,12 +376,25 @@ constexpr Double2 powersOfTwo[] = {
     {0x1.fa7c1819e90d8p+0, 0x1.74853f3a5931ep-55},   // 2^(63/64)
 };
 
-constexpr double ln2High = 0x1.62e42fefa38p-1;  // 42 bits, so that its multiples by an exponent are exact
-constexpr double ln2Low = 0x1.ef35793c7673p-45;
+// Multiples of ln2/64 by the |n| < 2^17 of arguments that neither overflow nor underflow are exact, since its
+// first piece is rounded to 36 bits.
+constexpr Double2 ln2Over64 = {0x1.62e42fefap-7, 0x1.cf79abc9e3b3ap-46};
+constexpr double sixtyFourOverLn2 = 0x1.71547652b82fep+6;
 
-// -log(inverse(j)) for j = 90 to 182, where inverse(j) is 128/j rounded to a multiple of 2^-9.
+// Beyond these, exp(x) overflows (from x = 709.78) or rounds to zero (below -745.13).
+constexpr double exponentialOverflow = 710.0;
+constexpr double exponentialUnderflow = -746.0;
+
+// Multiples of ln2 by an exponent are exact, since its first piece is rounded to 42 bits.
+constexpr Double2 ln2 = {0x1.62e42fefa38p-1, 0x1.ef35793c7673p-45};
+
+// A mantissa is taken into (sqrt(1/2), sqrt(2)], with sqrt(2) rounded.
+constexpr double squareRootOfTwo = 0x1.6a09e667f3bcdp+0;
+
+// -log(inverse(j)) for the j nearest 128 m that a mantissa m reaches, 91 to 181, where inverse(j) is 128/j
+// rounded to a multiple of 2^-9.
+constexpr int firstLogarithmRow = 91;
 constexpr Double2 logarithms[] = {
-    {-0x1.686c81e9b14afp-2, 0x1.ddea0f7f58e3dp-57},   // -log(0x1.6cp+0)
     {-0x1.5d1bdbf5809cap-2, -0x1.4236383dc7fe1p-56},  // -log(0x1.68p+0)
     {-0x1.51aad872df82dp-2, -0x1.3927ac19f55e3p-59},  // -log(0x1.64p+0)
     {-0x1.478cd5959b3d9p-2, -0x1.37e191a12fb48p-58},  // -log(0x1.608p+0)
@@ -439,17 +486,22 @@ constexpr Double2 logarithms[] = {
     {0x1.57bf753c8d1fbp-2, -0x1.0908d15f88b63p-57},   // -log(0x1.6ep-1)
     {0x1.5d5bddf595f3p-2, -0x1.6541148cbb8a2p-56},    // -log(0x1.6cp-1)
     {0x1.630030b3aac49p-2, 0x1.dc18ce51fff99p-57},    // -log(0x1.6ap-1)
-    {0x1.68ac83e9c6a14p-2, 0x1.a64eadd740178p-58},    // -log(0x1.68p-1)
 };
+
+// Below these, x^3/6 and x^3/3 are less than half an ulp of x, so that sin x and atan x round to x. From
+// largeArctangent on, atan x = pi/2 - 1/x + ... rounds to pi/2's nearest double.
+constexpr double tinySine = 0x1p-26;
+constexpr double tinyArctangent = 0x1p-27;
+constexpr double largeArctangent = 0x1p60;
 
 }  // namespace
 
 double sine(double x) {
     const double size = std::fabs(x);
     if (!(size < infinity)) return x - x;
-    if (size < 0x1p-26) return x;
-    if (size <= 0x1.921fb54442d18p-1) return sineKernel({x, 0.0});
-    const Reduced reduced = size < 0x1p20 ? reduceModerate(size) : reduceHuge(size);
+    if (size < tinySine) return x;
+    if (size <= piOverFour) return sineKernel({x, 0.0});
+    const Reduced reduced = size < moderateLimit ? reduceModerate(size) : reduceHuge(size);
     double result = (reduced.n & 1) != 0 ? cosineKernel(reduced.r) : sineKernel(reduced.r);
     if ((reduced.n & 2) != 0) result = -result;
     return x < 0 ? -result : result;
@@ -458,12 +510,12 @@ double sine(double x) {
 double arctangent(double x) {
     if (std::isnan(x)) return x + x;
     const double size = std::fabs(x);
-    if (size < 0x1p-27) return x;
+    if (size < tinyArctangent) return x;
     double result = piOverTwo.high;
     if (size <= 1.0) {
         const Double2 a = arctangentKernel({size, 0.0});
         result = a.high + a.low;
-    } else if (size < 0x1p60) {
+    } else if (size < largeArctangent) {
         // pi/2 - atan(1/x), with 1/x to twice the precision.
         const double inverse = 1.0 / size;
         const Double2 back = twoProduct(inverse, size);
@@ -478,12 +530,10 @@ double arctangent(double x) {
 double exponential(double x) {
     static constexpr double c[] = {1.0 / 2, 1.0 / 6, 1.0 / 24, 1.0 / 120, 1.0 / 720, 1.0 / 5040};
     if (std::isnan(x)) return x + x;
-    if (x > 710.0) return infinity;
-    if (x < -746.0) return 0.0;
-    constexpr double stepHigh = 0x1.62e42fefap-7;  // ln2/64 in 36 bits
-    constexpr double stepLow = 0x1.cf79abc9e3b3ap-46;
-    const double n = nearestInteger(x * 0x1.71547652b82fep+6);
-    const Double2 r = twoSum(x - n * stepHigh, -n * stepLow);
+    if (x > exponentialOverflow) return infinity;
+    if (x < exponentialUnderflow) return 0.0;
+    const double n = nearestInteger(x * sixtyFourOverLn2);
+    const Double2 r = twoSum(x - n * ln2Over64.high, -n * ln2Over64.low);
     const int k = static_cast<int>(n);
     const int j = k & 63;
     const double z = r.high;
@@ -512,7 +562,7 @@ double naturalLogarithm(double x) {
     const std::uint64_t bits = bitsOf(x);
     e += static_cast<int>(bits >> 52) - 1023;
     double m = fromBits((bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1023} << 52));
-    if (m > 0x1.6a09e667f3bcdp+0) {
+    if (m > squareRootOfTwo) {
         m *= 0.5;
         ++e;
     }
@@ -523,11 +573,11 @@ double naturalLogarithm(double x) {
     const Double2 r = twoSum(product.high - 1.0, product.low);
     const double z = r.high;
     const double rest = r.low * (1.0 - z) + z * z * polynomial(z, c);
-    const Double2 table = logarithms[j - 90];
+    const Double2 table = logarithms[j - firstLogarithmRow];
     const double exponent = e;
-    const Double2 a = twoSum(exponent * ln2High, table.high);
+    const Double2 a = twoSum(exponent * ln2.high, table.high);
     const Double2 b = twoSum(a.high, z);
-    return b.high + (b.low + (a.low + table.low + exponent * ln2Low + rest));
+    return b.high + (b.low + (a.low + table.low + exponent * ln2.low + rest));
 }
 
 }  // namespace gorvel::core
