@@ -261,11 +261,10 @@ pause() {
     done
 }
 
-# watchServer <id>: returns once the server has gone, or said that it crashed. The file watched names it meanwhile.
+# watchServer <id>: returns once the server has gone, or said that it crashed.
 watchServer() {
     local messages tick=0
     messages=$(crashMessages)
-    echo "$1" >"$bed/watched"
     while isOurServer "$1" && ! hasCrashMessage "$messages"; do
         ((++tick % 5)) || stopWhenUnused
         sleep 0.2
@@ -278,18 +277,25 @@ watchServer() {
 # again, less often the longer they fail.
 #
 # The processes that the watch looks at come and go between one look and the next, so any lookup or signal may
-# fail. None of that may end the watch: only the bed's end does.
+# fail. None of that may end the watch: only the bed's end does. The file watched names the server that it last
+# found, or "none".
 watchWine() {
-    local server failures=0 control users
+    local server failures=0 restarted control users
     set +e
     exec {control}>"$bed/control.lock" {users}>"$bed/users.lock"
     while true; do
         server=$(wineServerId)
+        echo "${server:-none}" >"$bed/watched"
         if ((failures == 0)); then
             [[ $server ]] && watchServer "$server"
             note "Wine's server (${server:-none}) has gone; its programs are ended and Wine starts afresh"
         fi
-        if restartWine; then
+        # A user who arrives meanwhile waits, rather than start Wine's desktop beside the watch.
+        flock "$control"
+        restartWine
+        restarted=$?
+        flock -u "$control"
+        if ((restarted == 0)); then
             ((failures == 0)) || note "Wine has started afresh"
             failures=0
         else
@@ -325,7 +331,7 @@ runsAsOurOwn() {
     done
 }
 
-# Started last, once Wine runs. The bed's commands start once it watches the server.
+# Started last, once Wine runs. The bed's commands start once it has looked for the server.
 startWatch() {
     isRunning watch && return
     rm -f "$bed/watched"

@@ -27,6 +27,7 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::MatchesRegex;
 using ::testing::Not;
 using ::testing::SizeIs;
 using ::testing::UnorderedElementsAre;
@@ -181,30 +182,30 @@ TEST_F(Testbed, AServerThatCrashesIsReplacedWithinSecondsAndItsCoreKept) {
     const auto crash = Clock::now();
     ASSERT_EQ(kill(*crashed.begin(), SIGSEGV), 0);
 
-    std::set<pid_t> successors;
     const auto replaced = [&] {
-        successors = servers();
-        return successors.size() == 1 && successors != crashed && startedByBed(*successors.begin());
+        const auto successors = servers();
+        return successors.size() == 1 && successors != crashed && startedByBed(*successors.begin()) &&
+               readTextFile(bed() / "watched") == std::to_string(*successors.begin()) + "\n";
     };
     ASSERT_TRUE(eventually(replaced, RestartLimit)) << readTextFile(bed() / "servers.log");
     const auto restart = millisecondsSince(crash);
     auto program = enter({"wine", "cmd", "/c", "exit"});
     EXPECT_EQ(program.wait(), 0) << program.errors();
     EXPECT_THAT(program.errors(), Not(HasSubstr("crashed")));
-    std::printf("After the crash, the bed's own server ran within %s, and a program had run within %s\n",
-                restart.c_str(), millisecondsSince(crash).c_str());
+    std::printf(
+        "After the crash, the bed's own server was watched within %s, and a program had run within %s\n",
+        restart.c_str(), millisecondsSince(crash).c_str());
 
     EXPECT_THAT(linesOf(readTextFile(bed() / "crashes")),
                 ElementsAre(HasSubstr("(" + std::to_string(*crashed.begin()) + ") has gone")));
-    EXPECT_THAT(recordsOfBed(),
-                ElementsAre("crashes", "servers.log", testing::MatchesRegex("wineserver-.*\\.core")));
+    EXPECT_THAT(recordsOfBed(), ElementsAre("crashes", "servers.log", MatchesRegex("wineserver-.*\\.core")));
     EXPECT_EQ(user.wait(), 0) << user.errors();
     EXPECT_THAT(leftBehind(user.errors()), IsEmpty());
     EXPECT_THAT(processesOfBed(), IsEmpty());
 }
 
 TEST_F(Testbed, AStartAfreshThatFailsIsNotedAndTriedAgain) {
-    // While the file "refused" is there, Wine does not start.
+    // While wine.refused lies beside it, this wine does not start.
     const auto shims = checkout_ / "shims";
     std::filesystem::create_directory(shims);
     writeFile(shims / "wine", "#!/bin/sh\n[ -e \"$0.refused\" ] && exit 1\nexec /usr/bin/wine \"$@\"\n");
