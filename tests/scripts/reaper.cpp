@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -23,12 +24,16 @@ constexpr int CannotRunStatus = 127;
 constexpr int SignalStatusBase = 128;
 constexpr auto EndingTime = std::chrono::seconds{2};
 
+volatile sig_atomic_t command = 0;
+
+void passOn(int signal) { kill(command, signal); }
+
 int statusOf(int waitStatus) {
     return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : SignalStatusBase + WTERMSIG(waitStatus);
 }
 
 // Collects every child that ends, until the command does.
-int collectUntilEnd(pid_t command) {
+int collectUntilEnd() {
     while (true) {
         int status = 0;
         const pid_t ended = wait(&status);
@@ -80,14 +85,15 @@ int main(int count, char** arguments) {
         std::perror("reaper: cannot collect orphans");
         return CannotRunStatus;
     }
-    const pid_t command = fork();
+    command = fork();
     if (command == 0) {
         execvp(arguments[1], arguments + 1);
         std::perror(arguments[1]);
         _exit(CannotRunStatus);
     }
     if (command < 0) return CannotRunStatus;
-    const int status = collectUntilEnd(command);
+    for (const int signal : {SIGHUP, SIGINT, SIGTERM}) std::signal(signal, passOn);
+    const int status = collectUntilEnd();
     if (!collectTheRest()) nameChildren();
     return status;
 }
