@@ -110,13 +110,18 @@ startWineServer() {
     detached sh -c 'ulimit -c unlimited 2>/dev/null; exec wineserver -p' || true
 }
 
-startWine() {
+# bootWine: answers failure, rather than ending the shell, when Wine does not start. A Wine that hangs is given up.
+bootWine() {
     [[ -f $bed/booted ]] && return
     startWineServer
-    detached wine "$shell" /c exit || die "Wine does not start; see $bed/servers.log"
+    detached timeout 120 wine "$shell" /c exit || return 1
     # The machine's own serial lines have now been given the names after COM16.
     find "$WINEPREFIX/dosdevices" -maxdepth 1 -lname '/dev/*' -delete
     touch "$bed/booted"
+}
+
+startWine() {
+    bootWine || die "Wine does not start; see $bed/servers.log"
 }
 
 # Wine closes its desktop a second after the last program that uses it, and a program that starts just then loses
@@ -126,33 +131,61 @@ startDesktop() {
     rm -f "$bed/silence"
     mkfifo "$bed/silence"
     startServer desktop sh -c 'exec wine "$0" /k <>"$1"' "$shell" "$bed/silence"
-    detached wine rundll32 user32,GetDesktopWindow
+    detached timeout 120 wine rundll32 user32,GetDesktopWindow
+}
+
+# processField <id> <number>: a field of its stat, counted from the one after its name: 0 is the state, 2 the
+# process group. The name may hold spaces and brackets of its own.
+processField() {
+    local stat fields
+    { stat=$(<"/proc/$1/stat"); } 2>/dev/null || return 1
+    read -ra fields <<<"${stat##*) }"
+    echo "${fields[$2]}"
+}
+
+# A process that has ended but not been collected is no longer alive.
+isAlive() {
+    local state
+    state=$(processField "$1" 0) && [[ $state != [ZX] ]]
+}
+
+# isWineOfOurs <environ file>: a process of Wine's in our prefix. One whose first thread has ended while others
+# still wait shows its environment and file only through those others.
+isWineOfOurs() {
+    [[ $(readlink "${1%/environ}/exe" 2>/dev/null) == /usr/lib/wine/* ]] &&
+        grep -qszxF "WINEPREFIX=$WINEPREFIX" "$1"
+}
+
+# isUsersOwn <id> <environ file>: started by a command of the bed's users, and still in the process group that the
+# command ran in. A daemon or a job of an interactive shell has a group of its own, and is not the bed's.
+isUsersOwn() {
+    local group
+    group=$(processField "$1" 2) && grep -qszxF "GORVEL_BED_USER=$bed" "$2" &&
+        grep -qszxF "GORVEL_BED_GROUP=$group" "$2"
 }
 
 # bedProcesses [wine]: the ids of the processes that belong to this bed, but for this shell and those that started
-# it: Wine's in our prefix and, unless asked for Wine's alone, what its users' commands started. One who waits to
-# become a user is none of these.
+# it: Wine's in our prefix and, unless asked for Wine's alone, those that its users' commands left in their groups.
+# One who waits to become a user is none of these.
 bedProcesses() {
     local marks=(-e "WINEPREFIX=$WINEPREFIX" -e "GORVEL_BED_USER=$bed") id ours=" " found=" " entry
     for ((id = BASHPID; id > 1; id = $(awk '/^PPid:/ { print $2 }' "/proc/$id/status" 2>/dev/null || echo 1))); do
         ours+="$id "
     done
-    # A program whose first thread has ended while others still wait shows its environment and file only
-    # through those others.
     for entry in $(grep -lszxF "${marks[@]}" /proc/[0-9]*/task/[0-9]*/environ); do
         id=${entry#/proc/}
         id=${id%%/*}
         [[ $ours$found == *" $id "* ]] && continue
-        if [[ $(readlink "${entry%/environ}/exe") == /usr/lib/wine/* ]] ||
-            { [[ ${1:-} != wine ]] && grep -qszxF "GORVEL_BED_USER=$bed" "$entry"; }; then
+        if isWineOfOurs "$entry" || { [[ ${1:-} != wine ]] && isUsersOwn "$id" "$entry"; }; then
             found+="$id "
             echo "$id"
         fi
     done
+    return 0
 }
 
 # Ends what a server left behind. A process whose server has gone may hang instead of ending, so it gets no
-# choice.
+# choice. Each id has just been found alive and ours.
 endProcesses() {
     local ids
     ids=$(bedProcesses "$@")
@@ -160,61 +193,116 @@ endProcesses() {
     kill -KILL $ids 2>/dev/null || true
 }
 
-# The id of the running Wine server of our prefix, if any.
+isWineServer() {
+    [[ $(readlink "/proc/$1/exe" 2>/dev/null) == */wineserver* ]] && isAlive "$1"
+}
+
+# The id of the running Wine server of our prefix, if any. It answers success either way.
 wineServerId() {
     local id
     for id in $(bedProcesses wine); do
-        [[ $(readlink "/proc/$id/exe") == */wineserver* ]] && { echo "$id"; return; }
+        if isWineServer "$id"; then
+            echo "$id"
+            break
+        fi
     done
+    return 0
 }
 
-# A process that has ended but not been collected is no longer alive.
-isAlive() {
-    local state
-    read -r _ _ state _ 2>/dev/null <"/proc/$1/stat" && [[ $state != [ZX] ]]
+# isOurServer <id>: still the live server of our prefix. Once the server has ended and been collected, its id may
+# pass to another process.
+isOurServer() {
+    isWineServer "$1" && grep -qszxF "WINEPREFIX=$WINEPREFIX" "/proc/$1/environ"
 }
 
-hasCrashMessage() { (($(grep -c "wineserver crashed" "$bed/servers.log") > $1)); }
+crashMessages() {
+    local count
+    count=$(grep -c "wineserver crashed" "$bed/servers.log" 2>/dev/null)
+    echo "${count:-0}"
+}
+
+hasCrashMessage() { (($(crashMessages) > $1)); }
 
 # A crashed server leaves its core in its own directory, and while it lies there every Wine program starts with a
 # warning on its error stream. So it is kept in the bed instead.
 keepServerCore() {
     local name directory
     [[ -d $WINEPREFIX ]] || return 0
-    name=$(stat -c '%d %i' "$WINEPREFIX")
+    name=$(stat -c '%d %i' "$WINEPREFIX") || return 0
     name=$(printf 'server-%x-%x' $name)
     for directory in "${TMPDIR:-/tmp}/.wine-$EUID/$name" "${TMPDIR:-/tmp}"/wine-*/"$name"; do
         if [[ -f $directory/core ]]; then mv -f "$directory/core" "$bed/wineserver-$(date -u +%H%M%S).core"; fi
+    done
+    return 0
+}
+
+# note <text>: a line in crashes and servers.log, after the time.
+note() {
+    printf '%s: %s\n' "$(date -u +%T)" "$1" | tee -a "$bed/crashes"
+}
+
+# Stops the servers when the bed's last user was killed outright and so could not. Holding control.lock keeps the
+# watch from a user who is arriving or leaving.
+stopWhenUnused() {
+    flock -n "$control" || return 0
+    if flock -n "$users"; then
+        stopServers
+        exit
+    fi
+    flock -u "$control"
+}
+
+# pause <seconds>: heeding the bed's end meanwhile.
+pause() {
+    local tick
+    for ((tick = 0; tick < $1 * 5; tick++)); do
+        ((tick % 5)) || stopWhenUnused
+        sleep 0.2
+    done
+}
+
+# watchServer <id>: returns once the server has gone, or said that it crashed.
+watchServer() {
+    local messages tick=0
+    messages=$(crashMessages)
+    while isOurServer "$1" && ! hasCrashMessage "$messages"; do
+        ((++tick % 5)) || stopWhenUnused
+        sleep 0.2
     done
 }
 
 # Wine's server now and then crashes. Its programs may then hang rather than end, and one that starts before a new
 # server runs may wait for ever; so as soon as the server is gone, this ends Wine's programs, and starts Wine and
-# its desktop afresh. Each crash is a line in crashes.
+# its desktop afresh. Each crash is a line in crashes, and so is each start afresh that fails; those are tried
+# again, less often the longer they fail.
 #
-# It also stops the servers when the bed's last user was killed outright and so could not. Holding control.lock
-# keeps it from a user who is arriving or leaving.
+# The processes that the watch looks at come and go between one look and the next, so any lookup or signal may
+# fail. None of that may end the watch: only the bed's end does. The file watched names the server that it last
+# found, or "none".
 watchWine() {
-    local server messages control users ticks=0
+    local server failures=0 restarted control users
+    set +e
     exec {control}>"$bed/control.lock" {users}>"$bed/users.lock"
     while true; do
         server=$(wineServerId)
-        messages=$(grep -c "wineserver crashed" "$bed/servers.log" || true)
-        while [[ $server ]] && isAlive "$server" && ! hasCrashMessage "$messages"; do
-            if ((++ticks % 5 == 0)) && flock -n "$control"; then
-                if flock -n "$users"; then
-                    stopServers
-                    exit
-                fi
-                flock -u "$control"
-            fi
-            sleep 0.2
-        done
-        printf '%s: Wine'\''s server (%s) has gone; its programs are ended and Wine starts afresh\n' \
-            "$(date -u +%T)" "${server:-none}" | tee -a "$bed/crashes"
-        [[ $server ]] && kill -KILL "$server" 2>/dev/null
-        keepServerCore
+        echo "${server:-none}" >"$bed/watched"
+        if ((failures == 0)); then
+            [[ $server ]] && watchServer "$server"
+            note "Wine's server (${server:-none}) has gone; its programs are ended and Wine starts afresh"
+        fi
+        # A user who arrives meanwhile waits, rather than start Wine's desktop beside the watch.
+        flock "$control"
         restartWine
+        restarted=$?
+        flock -u "$control"
+        if ((restarted == 0)); then
+            ((failures == 0)) || note "Wine has started afresh"
+            failures=0
+        else
+            ((++failures))
+            note "Wine has failed to start afresh $failures times in a row; it is tried again"
+            pause $((failures < 10 ? failures : 10))
+        fi
     done
 }
 
@@ -222,29 +310,34 @@ watchWine() {
 # those programs' output streams open for as long as they run. Had a test's program started them, its test would
 # wait for those streams to close until its limit. So after a crash, all of them must be started by the bed.
 restartWine() {
-    local attempt id
-    for attempt in {1..20}; do
+    local attempt
+    for attempt in {1..5}; do
         endProcesses wine
+        keepServerCore
         rm -f "$bed/booted" "$bed/desktop.pid"
-        startWineServer
-        startWine
-        startDesktop
-        for id in $(bedProcesses wine); do
-            if [[ $(readlink "/proc/$id/exe") == */wineserver* ]] ||
-                tr '\0' ' ' <"/proc/$id/cmdline" 2>/dev/null | grep -qi '^c:\\windows\\'; then
-                grep -qszxF "GORVEL_SERVER_OF=$bed" "/proc/$id/environ" || continue 2
-            fi
-        done
-        return
+        bootWine && startDesktop && runsAsOurOwn && return
+    done
+    return 1
+}
+
+# Whether a server runs, and it and Wine's own processes were started by the bed.
+runsAsOurOwn() {
+    local id
+    [[ $(wineServerId) ]] || return 1
+    for id in $(bedProcesses wine); do
+        if isWineServer "$id" || tr '\0' ' ' <"/proc/$id/cmdline" 2>/dev/null | grep -qi '^c:\\windows\\'; then
+            grep -qszxF "GORVEL_SERVER_OF=$bed" "/proc/$id/environ" || return 1
+        fi
     done
 }
 
-# Started last, once Wine runs.
+# Started last, once Wine runs. The bed's commands start once it has looked for the server.
 startWatch() {
     isRunning watch && return
-    : >"$bed/crashes"
+    rm -f "$bed/watched"
     startServer watch bash -c 'source "$0/scripts/lib/common.sh" && source "$0/scripts/lib/wine.sh" && watchWine' \
         "$root"
+    waitUntil test -s "$bed/watched"
 }
 
 stopWine() {
@@ -270,7 +363,22 @@ stopServers() {
     # Whatever is left is a program of a dead server, or one whose test was killed.
     endProcesses
     if [[ -L $bed/sound ]]; then rm -rf "$(readlink "$bed/sound")" "$bed/sound"; fi
-    rm -f "$bed"/*.pid
+    rm -f "$bed"/*.pid "$bed/watched"
+}
+
+# A bed that starts afresh keeps the records of the run that it belongs to: those of the run's earlier passes are
+# numbered (servers.log.1, crashes.1, ...) and their servers' cores stay. Records older than the run are deleted.
+# GORVEL_RUN_STARTED gives the run's start in seconds since 1970; by default the run starts with the bed.
+startRecords() {
+    local started=${GORVEL_RUN_STARTED:-$(date +%s.%N)} pass=1 name
+    keepServerCore
+    find "$bed" -maxdepth 1 \( -name 'wineserver-*.core' -o -name 'servers.log*' -o -name 'crashes*' \) \
+        ! -newermt "@$started" -delete
+    while [[ -e $bed/servers.log.$pass || -e $bed/crashes.$pass ]]; do ((++pass)); done
+    for name in servers.log crashes; do
+        if [[ -e $bed/$name ]]; then mv "$bed/$name" "$bed/$name.$pass"; fi
+        : >"$bed/$name"
+    done
 }
 
 leaveServers() {
@@ -290,7 +398,7 @@ leaveServers() {
 
 # withServers "<start function>..." <command>...: runs the command as a user of these servers.
 withServers() {
-    local starts=$1 start
+    local starts=$1 start group
     shift
     mkdir -p "$bed"
     exec {control}>"$bed/control.lock" {users}>"$bed/users.lock"
@@ -298,9 +406,7 @@ withServers() {
     # With no other user, whatever still runs was left by one who was killed.
     if flock -n "$users"; then
         if [[ -f $bed/booted ]]; then stopServers; fi
-        rm -f "$bed"/wineserver-*.core
-        keepServerCore
-        : >"$bed/servers.log"
+        startRecords
     fi
     flock -s "$users"
     trap leaveServers EXIT
@@ -308,8 +414,10 @@ withServers() {
     makePrefix
     for start in $starts; do $start; done
     flock -u "$control"
-    # The shell heeds a signal at once only while it waits for a job in the background.
-    env --default-signal=INT,QUIT "GORVEL_BED_USER=$bed" "$@" <&0 {control}>&- {users}>&- &
+    # The shell heeds a signal at once only while it waits for a job in the background. That job stays in this
+    # shell's process group, and so does all that it starts but a daemon or an interactive shell's jobs.
+    group=$(processField "$BASHPID" 2)
+    env --default-signal=INT,QUIT "GORVEL_BED_USER=$bed" "GORVEL_BED_GROUP=$group" "$@" <&0 {control}>&- {users}>&- &
     wait $!
 }
 
