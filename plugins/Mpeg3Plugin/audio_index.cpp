@@ -38,24 +38,25 @@ std::optional<AudioHeader> AudioIndex::headerAt(int64_t offset) {
     return isWhole ? header : std::nullopt;
 }
 
-bool AudioIndex::isFollowedByItsLike(const AudioHeader& header) {
-    const auto next = stream_.read({scanned_ + static_cast<int64_t>(header.frameSize), AudioHeaderSize});
+bool AudioIndex::isFollowedByItsLike(int64_t offset, const AudioHeader& header) {
+    const auto next = stream_.read({offset + static_cast<int64_t>(header.frameSize), AudioHeaderSize});
     const auto nextHeader = readAudioHeader(next);
     return next.empty() || (nextHeader && areAlike(*nextHeader, header));
 }
 
+// Nothing is noted until the frame has found room, so a search that runs out of memory begins again.
 void AudioIndex::scanFrame() {
-    while (const int64_t size = tagSize(stream_.read({scanned_, TagHeaderSize}))) scanned_ += size;
+    int64_t expected = scanned_;
+    while (const int64_t size = tagSize(stream_.read({expected, TagHeaderSize}))) expected += size;
 
-    const int64_t expected = scanned_;
     const int64_t limit = frames_.empty() ? expected + LongestSearchForFirstFrame : INT64_MAX;
-    for (; scanned_ < limit && !stream_.read({scanned_, 1}).empty(); ++scanned_) {
+    for (int64_t offset = expected; offset < limit && !stream_.read({offset, 1}).empty(); ++offset) {
         // Any data can look like a header, so one in an unexpected place needs a second to bear it out.
-        const auto header = headerAt(scanned_);
-        if (!header || (scanned_ != expected && !isFollowedByItsLike(*header))) continue;
-        if (frames_.empty()) format_ = *header;
-        frames_.push_back({scanned_, header->frameSize});
-        scanned_ += static_cast<int64_t>(header->frameSize);
+        const auto header = headerAt(offset);
+        if (!header || (offset != expected && !isFollowedByItsLike(offset, *header))) continue;
+        frames_.push_back({offset, header->frameSize});
+        if (frames_.size() == 1) format_ = *header;
+        scanned_ = offset + static_cast<int64_t>(header->frameSize);
         return;
     }
     isComplete_ = true;

@@ -24,7 +24,7 @@ public:
 
 private:
     std::optional<AudioHeader> headerAt(int64_t offset);
-    bool isFollowedByItsLike(const AudioHeader& header);
+    bool isFollowedByItsLike(int64_t offset, const AudioHeader& header);
     void scanFrame();
 
     ElementaryStream& stream_;

@@ -9,6 +9,8 @@ namespace {
 // A frame's sound overlaps the two before it, and their data may begin many frames earlier still.
 constexpr int64_t RunUpFrames = 32;
 
+constexpr int64_t NoFrame = -1;
+
 }  // namespace
 
 AudioStream::AudioStream(const Source& source, int32_t number) : bytes_(source, {Medium::Audio, number}) {
@@ -16,24 +18,29 @@ AudioStream::AudioStream(const Source& source, int32_t number) : bytes_(source, 
     bytes_.rest();
 }
 
-bool AudioStream::read(int32_t channel, std::span<int16_t> samples) {
-    const auto source = static_cast<size_t>(std::min(channel, channels() - 1));
-    const bool hasSamples = canRead(position_ / frameLength());
-    if (hasSamples) keepFrom(position_ / frameLength());
+// Every frame that the read needs is decoded before a sample is written or the position moves.
+bool AudioStream::readFrom(int64_t start, int32_t channel, std::span<int16_t> samples) {
+    int64_t position = std::max<int64_t>(start, 0);
+    const int64_t first = position / frameLength();
+    const bool hasSamples = canRead(first);
+    if (hasSamples) {
+        keepFrom(first);
+        const int64_t end = position + std::ssize(samples);
+        while (nextToDecode() * frameLength() < end && hasFrame(nextToDecode())) decodeNext();
+    }
 
-    while (hasSamples && !samples.empty() && !isAtEnd()) {
-        const int64_t frame = position_ / frameLength();
-        if (frame == nextToDecode()) kept_.push_back(decode(frame));
+    const auto source = static_cast<size_t>(std::min(channel, channels() - 1));
+    for (int64_t frame = first; hasSamples && !samples.empty() && frame < nextToDecode(); ++frame) {
         const auto available = std::span{kept_[static_cast<size_t>(frame - firstKept_)][source]}
                                    .first(index_.format().sampleCount)
-                                   .subspan(static_cast<size_t>(position_ % frameLength()));
+                                   .subspan(static_cast<size_t>(position - frame * frameLength()));
         const size_t count = std::min(available.size(), samples.size());
         std::ranges::copy(available.first(count), samples.begin());
         samples = samples.subspan(count);
-        position_ += static_cast<int64_t>(count);
+        position += static_cast<int64_t>(count);
     }
     std::ranges::fill(samples, 0);
-    position_ += std::ssize(samples);
+    position_ = position + std::ssize(samples);
     return hasSamples;
 }
 
@@ -48,7 +55,9 @@ void AudioStream::keepFrom(int64_t frame) {
     if (frame >= firstKept_ && frame <= nextToDecode()) {
         kept_.erase(kept_.begin(), kept_.begin() + static_cast<ptrdiff_t>(frame - firstKept_));
     } else {
+        // Until the run-up is over, the decoder follows on from no frame.
         kept_.clear();
+        firstKept_ = NoFrame;
         decoder_->reset();
         // The first frames of a run-up lack their data, which is no fault of the file.
         const MutedLibrary muted;
@@ -56,6 +65,14 @@ void AudioStream::keepFrom(int64_t frame) {
             decode(earlier);
     }
     firstKept_ = frame;
+}
+
+// The data is had before the room to keep the frame, and both before the decoder moves on.
+void AudioStream::decodeNext() {
+    const int64_t frame = nextToDecode();
+    const auto data = bytes_.read(index_.frame(frame));
+    kept_.emplace_back();
+    kept_.back() = decoder_->decode(data, frame * frameLength());
 }
 
 FrameSamples AudioStream::decode(int64_t frame) {

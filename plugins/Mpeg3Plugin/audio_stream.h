@@ -29,9 +29,9 @@ public:
     bool isAtEnd() { return !hasFrame(position_ / frameLength()); }
     void seek(int64_t sample) { position_ = std::max<int64_t>(sample, 0); }
 
-    // Fills `samples` and moves on by as many. A channel that the stream lacks stands for its last. Answers
-    // false if there was nothing but silence to give.
-    bool read(int32_t channel, std::span<int16_t> samples);
+    // Fills `samples` from the sample `start` on, or 0, and moves to the one after them. A channel that the
+    // stream lacks stands for its last. Answers false if there was nothing but silence to give.
+    bool readFrom(int64_t start, int32_t channel, std::span<int16_t> samples);
 
 private:
     int64_t frameLength() const { return static_cast<int64_t>(index_.format().sampleCount); }
@@ -39,6 +39,7 @@ private:
     int64_t nextToDecode() const { return firstKept_ + std::ssize(kept_); }
     bool canRead(int64_t frame);
     void keepFrom(int64_t frame);
+    void decodeNext();
     FrameSamples decode(int64_t frame);
 
     ElementaryStream bytes_;

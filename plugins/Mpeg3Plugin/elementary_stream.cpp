@@ -2,6 +2,7 @@
 #include "elementary_stream.h"
 
 #include <algorithm>
+#include <new>
 
 namespace gorvel::mpeg {
 namespace {
@@ -44,12 +45,20 @@ void ElementaryStream::moveWindowTo(int64_t offset) {
     }
 }
 
+// The packet's size is known only once it has been read. If the window cannot take it, the demultiplexer goes
+// back to it.
 bool ElementaryStream::extendWindow() {
     if (windowEnd() >= landmarks_.back().offset + LandmarkSpacing)
         landmarks_.push_back({windowEnd(), demultiplexer_->position()});
+    const int64_t packet = demultiplexer_->position();
     if (!demultiplexer_->readPacket()) return false;
     const auto payload = demultiplexer_->payload();
-    window_.insert(window_.end(), payload.begin(), payload.end());
+    try {
+        window_.insert(window_.end(), payload.begin(), payload.end());
+    } catch (const std::bad_alloc&) {
+        demultiplexer_->seek(packet);
+        throw;
+    }
     return true;
 }
 

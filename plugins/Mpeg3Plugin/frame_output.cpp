@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <vector>
 
 namespace gorvel::mpeg {
 namespace {
@@ -142,11 +141,8 @@ void convertScaledRow(SourceRow source, std::span<const uint16_t> columns, uint8
 }
 
 template <auto Put>
-void mpegConvertRows(const Picture& picture, const FrameRequest& request, std::span<uint8_t> bitmap) {
-    std::vector<uint16_t> columns(request.outputWidth == request.width ? 0 : request.outputWidth);
-    for (int32_t column = 0; column < std::ssize(columns); ++column)
-        columns[column] = static_cast<uint16_t>(scale(column, request.width, request.outputWidth));
-
+void mpegConvertRows(const Picture& picture, const FrameRequest& request, std::span<const uint16_t> columns,
+                     std::span<uint8_t> bitmap) {
     for (int32_t row = 0; row < request.outputHeight; ++row) {
         uint8_t* const pixels = &bitmap[static_cast<size_t>(row) * request.bytesPerRow];
         if (columns.empty())
@@ -159,7 +155,8 @@ void mpegConvertRows(const Picture& picture, const FrameRequest& request, std::s
 // ---- Colour models
 
 struct Converter {
-    void (*convert)(const Picture&, const FrameRequest&, std::span<uint8_t>) = nullptr;
+    void (*convert)(const Picture&, const FrameRequest&, std::span<const uint16_t>,
+                    std::span<uint8_t>) = nullptr;
     int64_t pixelSize = 0;
     Pairs order = Pairs::InOrder;
 };
@@ -210,9 +207,18 @@ bool isValid(const FrameRequest& request, int32_t pictureWidth, int32_t pictureH
     return rowSize <= request.bytesPerRow && lastRow + rowSize <= static_cast<int64_t>(bitmapSize);
 }
 
-void mpegPresentFrame(const Picture& picture, const FrameRequest& request, std::span<uint8_t> bitmap) {
+std::vector<uint16_t> mpegColumnTable(const FrameRequest& request) {
+    std::vector<uint16_t> columns(request.outputWidth == request.width ? 0 : request.outputWidth);
+    for (int32_t column = 0; column < std::ssize(columns); ++column)
+        columns[column] = static_cast<uint16_t>(scale(column, request.width, request.outputWidth));
+    return columns;
+}
+
+void mpegPresentFrame(const Picture& picture, const FrameRequest& request, std::span<const uint16_t> columns,
+                      std::span<uint8_t> bitmap) {
     const Converter& converter = Converters[static_cast<size_t>(request.model)];
-    if (converter.convert && picture.sampling != Sampling::Full) converter.convert(picture, request, bitmap);
+    if (converter.convert && picture.sampling != Sampling::Full)
+        converter.convert(picture, request, columns, bitmap);
 }
 
 }  // namespace gorvel::mpeg

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace gorvel::mpeg {
 
@@ -57,7 +58,12 @@ struct FrameRequest {
 // Whether the model exists, the crop lies in the picture, and every row lies in the bitmap.
 bool isValid(const FrameRequest& request, int32_t pictureWidth, int32_t pictureHeight, size_t bitmapSize);
 
-// The request must be valid. A picture with full chroma planes writes nothing.
-void mpegPresentFrame(const Picture& picture, const FrameRequest& request, std::span<uint8_t> bitmap);
+// The column of the picture from which each column of the output comes; empty when the width is kept. It
+// grows with the request, so it is made before the stream moves on.
+std::vector<uint16_t> mpegColumnTable(const FrameRequest& request);
+
+// The request must be valid, and the columns its own. A picture with full chroma planes writes nothing.
+void mpegPresentFrame(const Picture& picture, const FrameRequest& request, std::span<const uint16_t> columns,
+                      std::span<uint8_t> bitmap);
 
 }  // namespace gorvel::mpeg

@@ -15,6 +15,10 @@ constexpr size_t SearchStep = 4096;
 constexpr int64_t LargestExtent = 16 << 20;
 constexpr size_t MostPictures = 1 << 22;
 
+// A start code shows one picture, and the end of the stream two; a progressive sequence may repeat a picture
+// for three frames.
+constexpr size_t MostFramesShownAtOnce = 2 * 3;
+
 // Counted from the end of the start code.
 struct BitField {
     int first;
@@ -40,6 +44,12 @@ constexpr BitField RepeatFirstField{30, 1};
 
 Extent extentBetween(int64_t start, int64_t end) {
     return {start, static_cast<size_t>(std::min(end - start, LargestExtent))};
+}
+
+// Grows as push_back would, but ahead of time.
+void reserveRoom(auto& items, size_t count) {
+    if (items.capacity() - items.size() < count)
+        items.reserve(std::max(2 * items.capacity(), items.size() + count));
 }
 
 }  // namespace
@@ -82,14 +92,18 @@ std::optional<int64_t> PictureIndex::findStartCode() {
              (one = static_cast<const uint8_t*>(std::memchr(one, 1, last - one))); ++one) {
             if (one[-1] != 0 || one[-2] != 0) continue;
             const int64_t offset = scanned_ + (one - &bytes[2]);
-            scanned_ = offset + StartCodeSize;
+            scanned_ = offset;
             return offset;
         }
         scanned_ += bytes.size() - (StartCodeSize - 1);
     }
 }
 
+// The memory that a start code may take is had first, and the start code is passed only once its header has
+// been read; so a scan that runs out of memory can be taken up again where it stopped.
 void PictureIndex::scanStartCode() {
+    reserveRoom(pictures_, 1);
+    reserveRoom(frames_, MostFramesShownAtOnce);
     const auto offset = findStartCode();
     if (!offset || pictures_.size() == MostPictures) {
         closeAt(scanned_);
@@ -99,6 +113,7 @@ void PictureIndex::scanStartCode() {
     }
 
     const Header header{stream_, *offset};
+    scanned_ = *offset + StartCodeSize;
     switch (header.code()) {
     case MPEG3_SEQUENCE_START_CODE:
         closeAt(*offset);

@@ -228,8 +228,8 @@ void primitiveReadAudio() {
     moveStream<AudioStream>(call, [&](AudioStream& stream) {
         const auto samples = slice(buffer, 1, count);
         if (failed()) return false;
-        if (Which == Samples::SameAgain) stream.seek(stream.position() - count);
-        return stream.read(channel, samples);
+        const int64_t start = Which == Samples::SameAgain ? stream.position() - count : stream.position();
+        return stream.readFrom(start, channel, samples);
     });
 }
 
@@ -271,8 +271,9 @@ void primitiveMPEG3ReadFrame() {
     const int32_t number = call[9].smallInteger();
     const auto presentNextFrame = [&](VideoStream& stream) {
         if (!require(isValid(request, stream.width(), stream.height(), bitmap.size()))) return false;
+        const auto columns = mpegColumnTable(request);
         const auto picture = stream.read();
-        if (picture) mpegPresentFrame(*picture, request, bitmap);
+        if (picture) mpegPresentFrame(*picture, request, columns, bitmap);
         return picture.has_value();
     };
     withStream<VideoStream>(call, number, WithoutFile::AnswerZero, [&](Film& film, VideoStream& stream) {

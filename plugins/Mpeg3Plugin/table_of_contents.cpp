@@ -86,10 +86,12 @@ void mpegTocListStreams(const Demultiplexer& packets, Text& text) {
 
 }  // namespace
 
+// The text is made in a room of its own and copied at the end, so that a scan that runs out of memory leaves
+// the destination as it was.
 void mpegTocToBuffer(const Source& source, ContentsOptions options, std::span<char> destination) {
     if (destination.empty()) return;
-    destination.front() = '\0';
-    Text text{destination};
+    std::vector<char> room(destination.size());
+    Text text{room};
 
     Demultiplexer packets{source};
     std::vector<Region> regions;
@@ -100,6 +102,7 @@ void mpegTocToBuffer(const Source& source, ContentsOptions options, std::span<ch
     mpegTocAppend(text, "PACKETSIZE: %d\n",
                   source.container == Container::Program ? measureFirstPack(source) : packets.packetSize());
     for (const Region& region : regions) appendRegion(text, "REGION", region);
+    std::copy_n(room.begin(), text.length + 1, destination.begin());
 }
 
 }  // namespace gorvel::mpeg

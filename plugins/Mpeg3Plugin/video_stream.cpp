@@ -15,13 +15,14 @@ bool VideoStream::seek(int64_t frame) {
     return position_ == frame;
 }
 
+// Whatever runs out of memory throws before the position or the pictures that the decoder holds are moved on.
 std::optional<Picture> VideoStream::read() {
     if (isAtEnd()) return {};
-    const CodedPicture& wanted = index_.picture(index_.pictureOfFrame(position_++));
-    if (!decodeReferencesFor(wanted)) return {};
-    if (wanted.isReference) return decoder_->lastReference();
-    if (!decode(wanted)) return {};
-    return decoder_->lastInBetween();
+    const CodedPicture& wanted = index_.picture(index_.pictureOfFrame(position_));
+    const bool isDecoded = decodeReferencesFor(wanted) && (wanted.isReference || decode(wanted));
+    ++position_;
+    if (!isDecoded) return {};
+    return wanted.isReference ? decoder_->lastReference() : decoder_->lastInBetween();
 }
 
 bool VideoStream::decodeReferencesFor(const CodedPicture& wanted) {
@@ -33,8 +34,11 @@ bool VideoStream::decodeReferencesFor(const CodedPicture& wanted) {
         sequenceHeaderOffset_ = None;
     }
     while (lastDecoded_ < wanted.lastNeeded) {
-        const CodedPicture& next = index_.picture(++lastDecoded_);
-        if (next.isReference && !decode(next)) return false;
+        const CodedPicture& next = index_.picture(lastDecoded_ + 1);
+        const bool isWhole = !next.isReference || decode(next);
+        // A damaged picture has been decoded too. A decoder that was dropped has had none.
+        if (decoder_) ++lastDecoded_;
+        if (!isWhole) return false;
     }
     return true;
 }

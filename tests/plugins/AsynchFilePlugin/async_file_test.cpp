@@ -49,11 +49,9 @@ TEST_P(AsyncFiles, ANameThatFindsNoMemoryFailsThePrimitive) {
     writeFile(name, "0123456789");
     const Literals operands{7, make(name), false, done.index};
     EXPECT_EQ(async("Close", async("Open", name, false, done.index)), 7);
-    {
-        const AllocationLimit limit{name.size() - 1};
-        EXPECT_EQ(Machine::callInWith("AsynchFilePlugin", "primitiveAsyncFileOpen", operands), failure);
-        EXPECT_GT(AllocationLimit::refusals(), 0U);
-    }
+    EXPECT_TRUE(failsForWantOfMemory(name.size() - 1, [&] {
+        return Machine::callInWith("AsynchFilePlugin", "primitiveAsyncFileOpen", operands);
+    }));
     EXPECT_EQ(async("Close", async("Open", name, false, done.index)), 7);
 }
 

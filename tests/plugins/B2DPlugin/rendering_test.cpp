@@ -49,8 +49,6 @@ TEST_P(Rendering, EveryWayOfDrivingGivesTheSamePixelsAlsoInAGrowingMovingBuffer)
     }
 }
 
-// Only when a whole row is rendered at once are the long runs of its sub-scan-lines summed beforehand: of
-// solid colours, and of a form that the rows of pixels cross without turning.
 TEST_P(Rendering, ARunWhoseFillsFindNoMemoryFailsAndCanBeRepeated) {
     constexpr int Fills = 1000;
     Drawing drawing{Fills, 1};
@@ -61,15 +59,15 @@ TEST_P(Rendering, ARunWhoseFillsFindNoMemoryFailsAndCanBeRepeated) {
                                       pointOf(0, 1), false));
     const Handle edgeExport = Machine::make(zeroWords(0));
     EXPECT_TRUE(drawing.call("RenderImage", edgeExport, edgeExport).failed());
-    {
-        const AllocationLimit limit{Fills * sizeof(int32_t) - 1};
-        EXPECT_TRUE(drawing.call("RenderImage", drawing.edgeExport, drawing.fillExport).failed());
-        EXPECT_GT(AllocationLimit::refusals(), 0U);
-    }
+    EXPECT_TRUE(failsForWantOfMemory(Fills * sizeof(int32_t) - 1, [&] {
+        return drawing.call("RenderImage", drawing.edgeExport, drawing.fillExport);
+    }));
     EXPECT_EQ(drawing.word(State), 0);
     EXPECT_EQ(drawing.render(), Words(Fills, Green));
 }
 
+// Only when a whole row is rendered at once are the long runs of its sub-scan-lines summed beforehand: of
+// solid colours, and of a form that the rows of pixels cross without turning.
 TEST_P(Rendering, LongRunsAddUpAlikeHoweverTheyOverlap) {
     constexpr int Width = 3000;
     std::mt19937 random{11};

@@ -102,13 +102,10 @@ TEST_P(Shapes, APolygonWhosePointsFindNoMemoryAddsNothing) {
     Drawing drawing{8, 8};
     drawing.grow(Points * 16);
     drawing.call("AddPolygon", points, 0, Red, 0, 0);
-    {
-        const AllocationLimit limit{Points * 2 * sizeof(int32_t) - 1};
-        EXPECT_TRUE(drawing.call("AddPolygon", points, Points, Red, 0, 0).failed());
-        EXPECT_GT(AllocationLimit::refusals(), 0U);
-    }
+    const auto addPolygon = [&] { return drawing.call("AddPolygon", points, Points, Red, 0, 0); };
+    EXPECT_TRUE(failsForWantOfMemory(Points * 2 * sizeof(int32_t) - 1, addPolygon));
     EXPECT_EQ(drawing.word(ObjectWords), 4);
-    EXPECT_FALSE(drawing.call("AddPolygon", points, Points, Red, 0, 0).failed());
+    EXPECT_FALSE(addPolygon().failed());
     EXPECT_EQ(drawing.word(ObjectWords), 4 + (Points - 1) * 16);
 }
 

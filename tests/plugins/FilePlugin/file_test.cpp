@@ -69,11 +69,8 @@ TEST_P(Files, ANameThatFindsNoMemoryFailsThePrimitive) {
     writeFile(name, "a");
     const Literals operands{nil, make(name), false};
     close(open(name, false));
-    {
-        const AllocationLimit limit{name.size() - 1};
-        EXPECT_EQ(Machine::callInWith("FilePlugin", "primitiveFileOpen", operands), failure);
-        EXPECT_GT(AllocationLimit::refusals(), 0U);
-    }
+    EXPECT_TRUE(failsForWantOfMemory(
+        name.size() - 1, [&] { return Machine::callInWith("FilePlugin", "primitiveFileOpen", operands); }));
     EXPECT_NE(open(name, false), failure);
 }
 

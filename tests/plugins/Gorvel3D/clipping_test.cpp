@@ -124,13 +124,10 @@ TEST_P(Clipping, APolygonWhoseClippingFindsNoMemoryFailsAndChangesNothing) {
     const Handle vertices = verticesAt(triangle, 4);
     const Literal before = vertices.literal();
     const Literals operands{nil, vertices, 3, make(blankVertices(7)), 0xFFF};
-    {
-        const AllocationLimit limit{sizeof(Vertex) - 1};
-        EXPECT_EQ(Machine::callInWith("Gorvel3D", "b3dClipPolygon", operands), failure);
-        EXPECT_GT(AllocationLimit::refusals(), 0U);
-    }
+    const auto clipPolygon = [&] { return Machine::callInWith("Gorvel3D", "b3dClipPolygon", operands); };
+    EXPECT_TRUE(failsForWantOfMemory(sizeof(Vertex) - 1, clipPolygon));
     EXPECT_EQ(vertices, before);
-    EXPECT_EQ(Machine::callInWith("Gorvel3D", "b3dClipPolygon", operands), 4);
+    EXPECT_EQ(clipPolygon(), 4);
 }
 
 TEST_P(Clipping, DeviceBoundsStopAtTheBorderOfTheVolume) {

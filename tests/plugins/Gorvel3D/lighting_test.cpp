@@ -152,13 +152,8 @@ TEST_P(Lighting, LightsThatFindNoMemoryFailThePrimitive) {
     const Handle vertices = make(blankVertices(2));
     const Handle lights = make(arrayOf(Literals(Lights, zeroWords(32))));
     const auto shade = [&] { return call3d("b3dShadeVertexBuffer", vertices, 2, lights, zeroWords(17), 0); };
-    {
-        const AllocationLimit limit{Lights * LightBytes - 1};
-        EXPECT_EQ(shade(), failure);
-        EXPECT_GT(AllocationLimit::refusals(), 0U);
-    }
-    const AllocationLimit limit{Lights * LightBytes};
-    EXPECT_EQ(shade(), true);
+    EXPECT_TRUE(failsForWantOfMemory(Lights * LightBytes - 1, shade));
+    EXPECT_EQ(underAllocationLimit(Lights * LightBytes, shade).answer, true);
 }
 
 TEST_P(Lighting, BadArgumentsAreRefused) {

@@ -186,13 +186,10 @@ TEST_P(Rasterizer, ARunThatFindsNoMemoryForItsObjectsFailsAndDrawsNothing) {
     const std::vector<Mesh> meshes(Stage::MostObjects, triangle());
     const Literals operands{nil, stage.state, stage.objectsOf(meshes), make(arrayOf({}))};
     const Words drawn = draw(meshes);
-    {
-        const AllocationLimit limit{Stage::MostObjects * sizeof(std::span<uint32_t>) - 1};
-        EXPECT_EQ(Machine::callInWith("Gorvel3D", "b3dStartRasterizer", operands), failure);
-        EXPECT_GT(AllocationLimit::refusals(), 0U);
-    }
+    const auto start = [&] { return Machine::callInWith("Gorvel3D", "b3dStartRasterizer", operands); };
+    EXPECT_TRUE(failsForWantOfMemory(Stage::MostObjects * sizeof(std::span<uint32_t>) - 1, start));
     EXPECT_THAT(stage.takePixels(), Each(0));
-    EXPECT_EQ(Machine::callInWith("Gorvel3D", "b3dStartRasterizer", operands), 0);
+    EXPECT_EQ(start(), 0);
     EXPECT_EQ(stage.takePixels(), drawn);
 }
 

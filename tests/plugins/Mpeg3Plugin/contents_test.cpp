@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "mpeg_test.h"
+#include "tests/support/utilities/allocation_limit.h"
 
 namespace gorvel::test {
 namespace {
@@ -100,6 +101,21 @@ TEST_P(MpegContents, TransportStreamsGoByPacketIdentifierAndElementaryOnesHaveOn
                           "PACKETSIZE: 188\nREGION: 0 0 "));
     const std::string elementary = shoot(Sounds + "-f mp2");
     EXPECT_EQ(contentsOf(elementary, 1, true), sizeLine(elementary) + "PACKETSIZE: 2048\n");
+}
+
+TEST_P(MpegContents, AScanThatFindsNoMemoryLeavesTheTextAsItWas) {
+    constexpr int Regions = 100;
+    std::string bytes;
+    for (uint32_t i = 0; i < Regions; ++i) bytes += pack(11 * i, 0xE0);
+    const Handle film = open(store(bytes));
+    const std::string before(1000, '?');
+    const Handle text = make(before);
+    const Literals operands{nil, film, 1, false, text};
+    const auto generate = [&] { return callWith("primitiveMPEG3GenerateToc", operands); };
+    EXPECT_TRUE(failsForWantOfMemory(Regions / 2 * 4 * sizeof(double), generate));
+    EXPECT_EQ(text, before);
+    EXPECT_EQ(generate(), nil);
+    EXPECT_THAT(text.text(), HasSubstr("\ntimecode: "));
 }
 
 }  // namespace

@@ -46,20 +46,103 @@ TEST_P(MpegFiles, AreKnownByTheirFirstBytes) {
 }
 
 TEST_P(MpegFiles, ThatFindNoMemoryFailToOpenOrToBeRead) {
+    constexpr size_t Limit = 4000 * sizeof(uint16_t) - 1;
     const Literals opening{nil, make(path)};
+    const auto readWide = [&](const Handle& film, const Handle& bits) {
+        return callWith("primitiveMPEG3ReadFrame",
+                        {nil, film, bits, 0, 0, 72, 56, 4000, 1, Form32Model, 0, 4 * 4000});
+    };
     const Handle film = open(path);
     const Handle bits = make(zeroWords(4000));
-    const Literals reading{nil, film, bits, 0, 0, 72, 56, 4000, 1, Form32Model, 0, 4 * 4000};
-    {
-        const AllocationLimit limit{4000 * sizeof(uint16_t) - 1};
-        EXPECT_EQ(Machine::callInWith("Mpeg3Plugin", "primitiveMPEG3Open", opening), failure);
-        EXPECT_EQ(Machine::callInWith("Mpeg3Plugin", "primitiveMPEG3ReadFrame", reading), failure);
-        EXPECT_GT(AllocationLimit::refusals(), 0U);
-    }
+    EXPECT_TRUE(failsForWantOfMemory(Limit, [&] { return callWith("primitiveMPEG3Open", opening); }));
+    EXPECT_TRUE(failsForWantOfMemory(Limit, [&] { return readWide(film, bits); }));
     EXPECT_EQ(bits, zeroWords(4000));
-    EXPECT_NE(Machine::callInWith("Mpeg3Plugin", "primitiveMPEG3Open", opening), noFile);
-    EXPECT_EQ(Machine::callInWith("Mpeg3Plugin", "primitiveMPEG3ReadFrame", reading), 0);
-    EXPECT_NE(bits, zeroWords(4000));
+    EXPECT_EQ(mpeg("GetFrame", film, 0), 0.0);
+    EXPECT_NE(callWith("primitiveMPEG3Open", opening), noFile);
+    EXPECT_EQ(readWide(film, bits), 0);
+    const Handle neverRefused = make(zeroWords(4000));
+    EXPECT_EQ(readWide(open(path), neverRefused), 0);
+    EXPECT_EQ(bits, neverRefused.literal());
+}
+
+struct Played {
+    std::vector<std::vector<uint32_t>> frames;
+    std::vector<int16_t> sound;
+    double length = 0;
+};
+
+// Every question is asked first under the limit, and again without it if it failed: a film that was refused
+// shows what one that never was shows, wherever the refusal came. Counting the frames first, under the limit,
+// stops the index part-way; reading without, the first frame has to fill the stream's window.
+TEST_P(MpegFiles, ThatFindNoMemoryPartWayAreLeftAsTheyWere) {
+    constexpr int Samples = 5000;
+    size_t refusals = 0;
+    const auto ask = [&](size_t limit, const auto& question) {
+        const auto [answer, refused] = underAllocationLimit(limit, question);
+        refusals += refused;
+        if (!answer.failed()) return answer;
+        EXPECT_GT(refused, 0U);
+        return question();
+    };
+    const auto play = [&](const std::string& film, size_t limit, bool countsFirst) {
+        const Handle handle = open(film);
+        Played played;
+        if (countsFirst) ask(limit, [&] { return mpeg("VideoFrames", handle, 0); });
+        const int64_t width = mpeg("VideoWidth", handle, 0).integer();
+        const int64_t height = mpeg("VideoHeight", handle, 0).integer();
+        while (mpeg("EndOfVideo", handle, 0) == false) {
+            const Handle bits = make(zeroWords(static_cast<size_t>(width * height)));
+            const auto readFrame = [&] {
+                return mpeg("ReadFrame", handle, bits, 0, 0, width, height, width, height, Form32Model, 0,
+                            4 * width);
+            };
+            EXPECT_EQ(ask(limit, readFrame), 0);
+            played.frames.push_back(bits.elements<uint32_t>());
+        }
+        while (mpeg("EndOfAudio", handle, 0) == false) {
+            const Handle buffer = make(zeroWords(Samples / 2));
+            ask(limit, [&] { return mpeg("ReadAudio", handle, buffer, 0, Samples, 0); });
+            const auto samples = buffer.elements<int16_t>();
+            played.sound.insert(played.sound.end(), samples.begin(), samples.end());
+        }
+        played.length = mpeg("VideoFrames", handle, 0).floatValue();
+        return played;
+    };
+
+    // The pictures of a small grey film, a shade lighter each, take less room than their entries in the
+    // index.
+    const std::string films[] = {
+        shoot(Pictures + Sounds + "-g 7 -bf 2 -f mpeg"),
+        shoot("-f lavfi -i color=s=16x16:r=25:d=8,geq=lum=mod(N*7\\,220)+16:cb=128:cr=128 -g 250 -bf 2 "
+              "-f mpeg1video")};
+    for (const std::string& film : films) {
+        const Played neverRefused = play(film, SIZE_MAX, false);
+        for (const size_t limit : {1 << 10, 1 << 12, 1 << 13, 1 << 16}) {
+            for (const bool countsFirst : {true, false}) {
+                SCOPED_TRACE(testing::Message()
+                             << film << " under " << limit << (countsFirst ? ", counted" : ""));
+                const Played played = play(film, limit, countsFirst);
+                EXPECT_EQ(played.length, neverRefused.length);
+                EXPECT_EQ(played.frames.size(), neverRefused.frames.size());
+                EXPECT_EQ(
+                    std::ranges::mismatch(played.frames, neverRefused.frames).in1 - played.frames.begin(),
+                    std::ssize(neverRefused.frames))
+                    << "the first frame that differs";
+                EXPECT_TRUE(played.sound == neverRefused.sound);
+            }
+        }
+    }
+    EXPECT_GT(refusals, 0U);
+
+    // Reading the same samples again moves back only if it succeeds. Counted first, the frames are in the
+    // stream's window, and only the decoded ones find no room.
+    const Handle handle = open(films[0]);
+    EXPECT_GT(mpeg("AudioSamples", handle, 0).floatValue(), 20000);
+    EXPECT_EQ(mpeg("SetSample", handle, 20000.0, 0), 0);
+    const Handle buffer = make(zeroWords(10000));
+    EXPECT_TRUE(
+        failsForWantOfMemory(1 << 12, [&] { return mpeg("ReReadAudio", handle, buffer, 0, 20000, 0); }));
+    EXPECT_EQ(mpeg("GetSample", handle, 0), 20000.0);
 }
 
 TEST_P(MpegFiles, HaveOnlyTheStreamsThatBeginInTheirFirst16Megabytes) {

@@ -61,7 +61,7 @@ Bytes presented(const Picture& picture, const FrameRequest& request) {
     Bytes bitmap(static_cast<size_t>(request.outputHeight * request.bytesPerRow), Untouched);
     EXPECT_TRUE(isValid(request, static_cast<int>(picture.lumaWidth),
                         static_cast<int>(picture.luma.size() / picture.lumaWidth), bitmap.size()));
-    mpegPresentFrame(picture, request, bitmap);
+    mpegPresentFrame(picture, request, mpegColumnTable(request), bitmap);
     return bitmap;
 }
 

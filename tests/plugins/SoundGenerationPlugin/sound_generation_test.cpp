@@ -141,14 +141,11 @@ TEST_P(SoundGeneration, AReverbWhoseTapsFindNoMemoryFailsAndChangesNothing) {
     const Handle buffer = make(Samples{1000, 2000, 3000, 4000});
     const Literal before = object.literal();
     EXPECT_EQ(apply(Reverb, object, buffer, 1, 0), object);
-    {
-        const AllocationLimit limit{Taps * 2 * sizeof(int32_t) - 1};
-        EXPECT_EQ(apply(Reverb, object, buffer, 1, 2), failure);
-        EXPECT_GT(AllocationLimit::refusals(), 0U);
-    }
+    const auto reverberate = [&] { return apply(Reverb, object, buffer, 1, 2); };
+    EXPECT_TRUE(failsForWantOfMemory(Taps * 2 * sizeof(int32_t) - 1, reverberate));
     EXPECT_EQ(buffer, (Samples{1000, 2000, 3000, 4000}));
     EXPECT_EQ(object, before);
-    EXPECT_EQ(apply(Reverb, object, buffer, 1, 2), object);
+    EXPECT_EQ(reverberate(), object);
 }
 
 TEST_P(SoundGeneration, SeveralCallsGiveTheSamplesOfOne) {

@@ -49,13 +49,10 @@ TEST_P(Grids, ThatFindNoMemoryForTheirSumsAreNotDiffused) {
     const Handle source = make(Cells(2 * Width, 90));
     const Handle target = make(Cells(2 * Width, 1));
     EXPECT_EQ(call(Diffuse, nil, source, source, Width, 2, 0), nil);
-    {
-        const AllocationLimit limit{Width * sizeof(int64_t) - 1};
-        EXPECT_EQ(call(Diffuse, nil, source, target, Width, 2, 1), failure);
-        EXPECT_GT(AllocationLimit::refusals(), 0U);
-    }
+    const auto diffuse = [&] { return call(Diffuse, nil, source, target, Width, 2, 1); };
+    EXPECT_TRUE(failsForWantOfMemory(Width * sizeof(int64_t) - 1, diffuse));
     EXPECT_EQ(target, Cells(2 * Width, 1));
-    EXPECT_EQ(call(Diffuse, nil, source, target, Width, 2, 1), nil);
+    EXPECT_EQ(diffuse(), nil);
     Cells diffused(2 * Width, 60);  // six of the nine neighbours, and four at either end of a row
     for (const int end : {0, Width - 1, Width, 2 * Width - 1}) diffused[end] = 40;
     EXPECT_EQ(target, diffused);

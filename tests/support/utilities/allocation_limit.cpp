@@ -1,19 +1,21 @@
 // Replaces every operator new and delete that takes no alignment, so that all of them agree on malloc.
 #include "allocation_limit.h"
 
-#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <utility>
 
 namespace gorvel::test {
 namespace {
 
-std::atomic<size_t> largestRequest{SIZE_MAX};
-std::atomic<size_t> refused{0};
+// Of the thread that runs the call under test.
+thread_local size_t largestRequest = SIZE_MAX;
+thread_local size_t refused = 0;
 
 void* allocate(size_t size) {
-    if (size > largestRequest.load(std::memory_order_relaxed)) {
-        refused.fetch_add(1, std::memory_order_relaxed);
+    if (size > largestRequest) {
+        ++refused;
         throw std::bad_alloc{};
     }
     void* memory = std::malloc(size == 0 ? 1 : size);
@@ -29,15 +31,25 @@ void* allocateOrNull(size_t size) noexcept {
     }
 }
 
+// Lifts the limit however the work ends.
+class Limit {
+public:
+    explicit Limit(size_t largest) : previous_(std::exchange(largestRequest, largest)) { refused = 0; }
+    ~Limit() { largestRequest = previous_; }
+    Limit(const Limit&) = delete;
+    Limit& operator=(const Limit&) = delete;
+
+private:
+    size_t previous_;
+};
+
 }  // namespace
 
-AllocationLimit::AllocationLimit(size_t largest) : previous_(largestRequest.exchange(largest)) {
-    refused.store(0);
+size_t refusalsDuring(size_t largest, const std::function<void()>& work) {
+    const Limit limit{largest};
+    work();
+    return refused;
 }
-
-AllocationLimit::~AllocationLimit() { largestRequest.store(previous_); }
-
-size_t AllocationLimit::refusals() { return refused.load(); }
 
 }  // namespace gorvel::test
 

@@ -1,27 +1,45 @@
 // Allocation that fails, as it does on a machine that has run out of memory.
 //
 // A program that links gorvel_allocation_limit gets its own operator new and delete, over malloc and free.
-// While an AllocationLimit lives, every request for more than its number of bytes throws std::bad_alloc, so a
-// test can show what a primitive does when the memory for a large input cannot be had. The sanitizers cannot
-// show it: their allocator ends the program instead of throwing.
+// While a call runs under a limit, every request of its thread for more than that many bytes throws
+// std::bad_alloc, so a test can show what a primitive does when the memory for a large input cannot be had.
+// Other threads, and the test's own checks afterwards, are not limited. The sanitizers cannot show it: their
+// allocator ends the program instead of throwing.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
+#include <functional>
+#include <optional>
+#include <type_traits>
+#include <utility>
 
 namespace gorvel::test {
 
-class AllocationLimit {
-public:
-    explicit AllocationLimit(size_t largestRequest);
-    ~AllocationLimit();
-    AllocationLimit(const AllocationLimit&) = delete;
-    AllocationLimit& operator=(const AllocationLimit&) = delete;
+// Runs the work under the limit, and answers how many requests were refused.
+size_t refusalsDuring(size_t largestRequest, const std::function<void()>& work);
 
-    // How many requests were refused since it began.
-    static size_t refusals();
-
-private:
-    size_t previous_;
+template <class Answer>
+struct LimitedCall {
+    Answer answer;
+    size_t refusals;
 };
+
+template <class Call>
+LimitedCall<std::invoke_result_t<Call&>> underAllocationLimit(size_t largestRequest, Call&& call) {
+    std::optional<std::invoke_result_t<Call&>> answer;
+    const size_t refusals = refusalsDuring(largestRequest, [&] { answer.emplace(call()); });
+    return {std::move(*answer), refusals};
+}
+
+// Whether a primitive failed under the limit, and for that reason: a request was refused.
+template <class Call>
+testing::AssertionResult failsForWantOfMemory(size_t largestRequest, Call&& call) {
+    const auto [answer, refusals] = underAllocationLimit(largestRequest, call);
+    if (answer.failed() && refusals > 0) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "it answered " << answer << " after " << refusals
+                                       << " refusals of more than " << largestRequest << " bytes";
+}
 
 }  // namespace gorvel::test
