@@ -57,22 +57,29 @@ void divideByDigits(std::span<uint8_t> dividend, Digits divisor, std::span<uint8
 
 }  // namespace
 
-void multiplyInto(std::span<uint8_t> product, Digits a, Digits b) {
-    if (integers::significant(product).empty())
-        integers::multiply(a, b).storeIn(product);
-    else
-        multiplyByDigits(product, a, b);
+bool multiplyInto(std::span<uint8_t> product, Digits a, Digits b) {
+    if (product.size() < a.size() + b.size()) return false;
+    if (integers::significant(product).empty()) return integers::multiply(a, b).storeIn(product);
+    multiplyByDigits(product, a, b);
+    return true;
 }
 
-void divideInPlace(std::span<uint8_t> dividend, Digits divisor, std::span<uint8_t> quotient) {
-    if (dividend.size() <= divisor.size()) return;
+bool divideInPlace(std::span<uint8_t> dividend, Digits divisor, std::span<uint8_t> quotient) {
+    if (dividend.size() <= divisor.size()) return true;
+    const size_t quotientLength = dividend.size() - divisor.size();
+    if (quotient.size() < quotientLength) return false;
     const bool isShifted = divisor.back() >= Base / 2;
     const bool quotientFits = integers::largeIntCompareMagnitudes(dividend.last(divisor.size()), divisor) < 0;
-    if (!isShifted || !quotientFits) return divideByDigits(dividend, divisor, quotient);
+    if (!isShifted || !quotientFits) {
+        divideByDigits(dividend, divisor, quotient);
+        return true;
+    }
 
+    // Both are measured before either is stored, so that a result too long for its object writes nothing.
     const integers::Division division = integers::divide(dividend, divisor);
-    division.quotient.storeIn(quotient.first(dividend.size() - divisor.size()));
-    division.remainder.storeIn(dividend);
+    if (!division.quotient.fitsIn(quotientLength) || !division.remainder.fitsIn(dividend.size()))
+        return false;
+    return division.quotient.storeIn(quotient.first(quotientLength)) && division.remainder.storeIn(dividend);
 }
 
 }  // namespace gorvel::dsa

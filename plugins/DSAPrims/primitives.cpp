@@ -25,7 +25,7 @@ void primitiveBigMultiply() {
     const auto b = digitsOf(call[1]);
     const auto product = digitsOf(call[2]);
     require(product.size() == a.size() + b.size());
-    computeAndAnswerReceiver(call, [&] { multiplyInto(product, a, b); });
+    computeAndAnswerReceiver(call, [&] { require(multiplyInto(product, a, b)); });
 }
 
 void primitiveBigDivide() {
@@ -35,7 +35,7 @@ void primitiveBigDivide() {
     const auto quotient = digitsOf(call[2]);
     require(!divisor.empty() && divisor.back() != 0);
     require(quotient.size() + divisor.size() >= dividend.size());
-    computeAndAnswerReceiver(call, [&] { divideInPlace(dividend, divisor, quotient); });
+    computeAndAnswerReceiver(call, [&] { require(divideInPlace(dividend, divisor, quotient)); });
 }
 
 void primitiveExpandBlock() {

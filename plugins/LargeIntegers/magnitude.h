@@ -86,9 +86,15 @@ public:
         return {reinterpret_cast<const uint8_t*>(all.data()), count * sizeof(Limb) - zeroDigits};
     }
 
-    // Fills the whole target, which must be long enough.
-    void storeIn(std::span<uint8_t> target) const {
-        std::fill(copyDigits(digits(), target.data()), target.data() + target.size(), 0);
+    bool fitsIn(size_t digitCount) const { return digits().size() <= digitCount; }
+
+    // Fills the whole target, with zeros above the digits. Answers false, having written nothing, when the
+    // value is too long for it: a result is checked where it is stored, not only by the arithmetic.
+    [[nodiscard]] bool storeIn(std::span<uint8_t> target) const {
+        const Digits significant = digits();
+        if (significant.size() > target.size()) return false;
+        std::fill(copyDigits(significant, target.data()), target.data() + target.size(), 0);
+        return true;
     }
 
     // By fewer bits than a limb has, and within the limbs that there are.

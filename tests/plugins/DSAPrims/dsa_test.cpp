@@ -1,6 +1,7 @@
 #include <iomanip>
 #include <sstream>
 
+#include "plugins/DSAPrims/big_numbers.h"
 #include "tests/plugins/LargeIntegers/operands.h"
 #include "tests/support/module_test.h"
 #include "tests/support/utilities/process.h"
@@ -72,6 +73,26 @@ TEST_P(Signatures, LeaveAloneTheDigitsThatNoStepReaches) {
     const Handle quotient = make(positive({9, 9}));
     call("primitiveBigDivide", nil, positive({1, 1}), positive({128}), quotient);
     EXPECT_EQ(quotient, positive({2, 9}));
+}
+
+// Each target is one digit too short for its result, in an allocation of its own where the address sanitizer
+// sees its end.
+TEST(SignatureArithmetic, RefusesATargetTooShortForTheResultAndLeavesItAlone) {
+    const Digits nines(5, 0xFF);
+    for (const Digits& product : {Digits(9), Digits{1, 0, 0, 0, 0, 0, 0, 0, 0}}) {
+        Digits target = product;
+        EXPECT_FALSE(dsa::multiplyInto(target, nines, nines));
+        EXPECT_EQ(target, product);
+    }
+
+    for (const uint8_t divisorTop : {0x80, 0x01}) {
+        const Digits divisor{7, divisorTop};
+        Digits dividend{1, 2, 3, 4, 0x7F};
+        Digits quotient(2, 9);
+        EXPECT_FALSE(dsa::divideInPlace(dividend, divisor, quotient));
+        EXPECT_EQ(dividend, (Digits{1, 2, 3, 4, 0x7F}));
+        EXPECT_EQ(quotient, Digits(2, 9));
+    }
 }
 
 TEST_P(Signatures, FindTheHighestDigitAndAdmitToHashing) {

@@ -103,6 +103,17 @@ TEST_P(LargeIntegers, RefuseBadOperands) {
         EXPECT_EQ(callWith(function, operands), failure) << function;
 }
 
+// Each target is an allocation of its own, where the address sanitizer sees its end.
+TEST(Magnitudes, AreStoredOnlyIntoATargetThatHoldsThemAndFillIt) {
+    const integers::Magnitude square = integers::multiply(Digits{0xFF, 0}, Digits{0xFF});  // 0xFE01
+    Digits tooShort{9};
+    EXPECT_FALSE(square.storeIn(tooShort));
+    EXPECT_EQ(tooShort, Digits{9});
+    Digits roomy{9, 9, 9};
+    EXPECT_TRUE(square.storeIn(roomy));
+    EXPECT_EQ(roomy, (Digits{0x01, 0xFE, 0}));
+}
+
 TEST_P(LargeIntegers, TheHeapGrowsForALongResultButOneThatNoHeapCanHoldFails) {
     constexpr int Megabyte = 1 << 20;
     EXPECT_EQ(call("primDigitBitShift", 1, 8 * 20 * Megabyte).size(), 20U * Megabyte + 1);
