@@ -224,14 +224,15 @@ crashMessages() {
 hasCrashMessage() { (($(crashMessages) > $1)); }
 
 # A crashed server leaves its core in its own directory, and while it lies there every Wine program starts with a
-# warning on its error stream. So it is kept in the bed instead.
+# warning on its error stream. So it is kept in the bed instead, under the time to the millisecond, which tells
+# the cores of one run apart.
 keepServerCore() {
     local name directory
     [[ -d $WINEPREFIX ]] || return 0
     name=$(stat -c '%d %i' "$WINEPREFIX") || return 0
     name=$(printf 'server-%x-%x' $name)
     for directory in "${TMPDIR:-/tmp}/.wine-$EUID/$name" "${TMPDIR:-/tmp}"/wine-*/"$name"; do
-        if [[ -f $directory/core ]]; then mv -f "$directory/core" "$bed/wineserver-$(date -u +%H%M%S).core"; fi
+        if [[ -f $directory/core ]]; then mv -f "$directory/core" "$bed/wineserver-$(date -u +%H%M%S.%3N).core"; fi
     done
     return 0
 }
