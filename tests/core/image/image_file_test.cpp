@@ -237,7 +237,7 @@ TEST_F(ImageFile, AWellKnownObjectThatDoesNotFitItsUseIsRefused) {
     put(image, WellKnown::InputSemaphore, instanceOf("Semaphore", {builder::nil, builder::nil, 0}));
     put(image, WellKnown::DisplayForm, 5);
     put(image, WellKnown::ExternalObjects, builder::nil);
-    image.setWellKnown(8, 9);  // a place that no well-known object takes
+    image.setWellKnown(8, 9);  // a place that the core does not use
     EXPECT_EQ(refusalOf(image.bytes()), "") << "what the core checks where it uses it";
 }
 
