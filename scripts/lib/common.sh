@@ -68,12 +68,40 @@ buildPreset() {
     ninja -C "$directory" -j "$jobs" "$@"
 }
 
-# buildQuietly <preset> [target...]: shows the build's output only when it fails.
+# buildQuietly <preset> [target...]: keeps the build's output in build/<preset>.log, and shows it only when the
+# build fails.
 buildQuietly() {
     local log=$root/build/$1.log
     mkdir -p "$root/build"
     buildPreset "$@" >"$log" 2>&1 </dev/null && return
-    grep -v '^\[[0-9]*/[0-9]*\]' "$log" >&2
+    reportFailedBuild "$1" "$log"
+}
+
+# buildShowingProgress <preset> [target...]: the same, but on a terminal it also shows the step that the build has
+# reached, on one line.
+buildShowingProgress() {
+    if [[ ! -t 2 ]]; then
+        buildQuietly "$@"
+        return
+    fi
+    local log=$root/build/$1.log
+    mkdir -p "$root/build"
+    buildPreset "$@" </dev/null 2>&1 | tee "$log" | showProgress && return
+    reportFailedBuild "$1" "$log"
+}
+
+# showProgress: each "[done/all] step" line of a build over the one before, cut to the terminal's width.
+showProgress() {
+    local line size width=80
+    if size=$(stty size <&2 2>/dev/null) && ((${size#* } > 0)); then width=${size#* }; fi
+    while IFS= read -r line; do
+        if [[ $line =~ ^\[[0-9]+/[0-9]+\] ]]; then printf '\r\e[K%s' "${line:0:width-1}" >&2; fi
+    done
+    printf '\r\e[K' >&2
+}
+
+reportFailedBuild() {
+    grep -v '^\[[0-9]*/[0-9]*\]' "$2" >&2
     say "The $1 build failed."
     return 1
 }

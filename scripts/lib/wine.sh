@@ -110,11 +110,12 @@ startWineServer() {
     detached sh -c 'ulimit -c unlimited 2>/dev/null; exec wineserver -p' || true
 }
 
-# bootWine: answers failure, rather than ending the shell, when Wine does not start. A Wine that hangs is given up.
+# bootWine: answers failure, rather than ending the shell, when Wine does not start. A Wine that hangs is given up,
+# and so is one whose server ends meanwhile.
 bootWine() {
     [[ -f $bed/booted ]] && return
     startWineServer
-    detached timeout 120 wine "$shell" /c exit || return 1
+    whileServerRuns detached timeout 120 wine "$shell" /c exit || return 1
     # The machine's own serial lines have now been given the names after COM16.
     find "$WINEPREFIX/dosdevices" -maxdepth 1 -lname '/dev/*' -delete
     touch "$bed/booted"
@@ -131,7 +132,7 @@ startDesktop() {
     rm -f "$bed/silence"
     mkfifo "$bed/silence"
     startServer desktop sh -c 'exec wine "$0" /k <>"$1"' "$shell" "$bed/silence"
-    detached timeout 120 wine rundll32 user32,GetDesktopWindow
+    whileServerRuns detached timeout 120 wine rundll32 user32,GetDesktopWindow
 }
 
 # processField <id> <number>: a field of its stat, counted from the one after its name: 0 is the state, 2 the
@@ -185,12 +186,19 @@ bedProcesses() {
 }
 
 # Ends what a server left behind. A process whose server has gone may hang instead of ending, so it gets no
-# choice. Each id has just been found alive and ours.
+# choice. Each id has just been found alive and ours. Wine may be started next, and would take a server that was
+# still ending for the one to use, so this waits a little for them to end.
 endProcesses() {
-    local ids
+    local ids id tick
     ids=$(bedProcesses "$@")
     [[ $ids ]] || return 0
     kill -KILL $ids 2>/dev/null || true
+    for id in $ids; do
+        for ((tick = 0; tick < 100; tick++)); do
+            isAlive "$id" || break
+            sleep 0.02
+        done
+    done
 }
 
 isWineServer() {
@@ -213,6 +221,35 @@ wineServerId() {
 # pass to another process.
 isOurServer() {
     isWineServer "$1" && grep -qszxF "WINEPREFIX=$WINEPREFIX" "/proc/$1/environ"
+}
+
+# isBedsOwn <id>: started by the bed, rather than by a program of its users.
+isBedsOwn() {
+    grep -qszxF "GORVEL_SERVER_OF=$bed" "/proc/$1/environ"
+}
+
+# whileServerRuns <command>...: runs a command that starts Wine, and answers failure as soon as the server that
+# it uses ends, having ended Wine's programs: a program whose server has gone may wait for ever. The server's end
+# is seen once its core has been written. startedServer names the server, or is empty when none was found.
+whileServerRuns() {
+    local job
+    startedServer=$(wineServerId)
+    "$@" &
+    job=$!
+    while isAlive $job; do
+        [[ $startedServer ]] || startedServer=$(wineServerId)
+        if [[ $startedServer ]] && ! isOurServer "$startedServer"; then
+            note "Wine's server ($startedServer) has gone while Wine started; its programs are ended"
+            while isAlive $job; do
+                endProcesses wine
+                sleep 0.05
+            done
+            wait $job
+            return 1
+        fi
+        sleep 0.05
+    done
+    wait $job
 }
 
 crashMessages() {
@@ -274,18 +311,20 @@ watchServer() {
 
 # Wine's server now and then crashes. Its programs may then hang rather than end, and one that starts before a new
 # server runs may wait for ever; so as soon as the server is gone, this ends Wine's programs, and starts Wine and
-# its desktop afresh. Each crash is a line in crashes, and so is each start afresh that fails; those are tried
-# again, less often the longer they fail.
+# its desktop afresh. A server that ends while Wine starts is given up at once, and Wine is started again. Each
+# server that has gone is a line in crashes that names it, and so is each start afresh that fails; those are tried
+# again, less often the longer they fail. While the watch waits to try again, a user who arrives boots Wine as the
+# bed's own: then that is Wine started afresh, and nothing of it is ended.
 #
 # The processes that the watch looks at come and go between one look and the next, so any lookup or signal may
 # fail. None of that may end the watch: only the bed's end does. The file watched names the server that it last
 # found, or "none".
 watchWine() {
-    local server failures=0 restarted control users
+    local server failures=0 restarted control users startedServer=
     set +e
     exec {control}>"$bed/control.lock" {users}>"$bed/users.lock"
+    server=$(wineServerId)
     while true; do
-        server=$(wineServerId)
         echo "${server:-none}" >"$bed/watched"
         if ((failures == 0)); then
             [[ $server ]] && watchServer "$server"
@@ -293,8 +332,15 @@ watchWine() {
         fi
         # A user who arrives meanwhile waits, rather than start Wine's desktop beside the watch.
         flock "$control"
-        restartWine
-        restarted=$?
+        if ((failures > 0)) && isBootedAgain; then
+            restarted=0
+        else
+            restartWine
+            restarted=$?
+        fi
+        # A server that has already gone is named by the start that found it.
+        server=$(wineServerId)
+        server=${server:-$startedServer}
         flock -u "$control"
         if ((restarted == 0)); then
             ((failures == 0)) || note "Wine has started afresh"
@@ -327,9 +373,17 @@ runsAsOurOwn() {
     [[ $(wineServerId) ]] || return 1
     for id in $(bedProcesses wine); do
         if isWineServer "$id" || tr '\0' ' ' <"/proc/$id/cmdline" 2>/dev/null | grep -qi '^c:\\windows\\'; then
-            grep -qszxF "GORVEL_SERVER_OF=$bed" "/proc/$id/environ" || return 1
+            isBedsOwn "$id" || return 1
         fi
     done
+}
+
+# Whether Wine has been booted since the watch last failed to start it afresh, by a user of the bed: then its server
+# is the bed's own. A start afresh that failed may have left a server, but only a boot that worked marks it booted.
+isBootedAgain() {
+    local server
+    server=$(wineServerId)
+    [[ -f $bed/booted && $server ]] && isBedsOwn "$server"
 }
 
 # Started last, once Wine runs. The bed's commands start once it has looked for the server.

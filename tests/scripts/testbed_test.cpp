@@ -37,6 +37,9 @@ using Clock = std::chrono::steady_clock;
 constexpr TimeLimit PrefixLimit = 3min;
 constexpr TimeLimit RestartLimit = 20s;
 
+// What makes the stand-in for wine refuse, while its file lies there.
+constexpr const char* Refused = "refused=yes";
+
 // What a bed's user inherits, which a bed of another checkout must not.
 constexpr const char* BedVariables[] = {"GORVEL_TESTBED",     "GORVEL_BED_USER", "GORVEL_BED_GROUP",
                                         "GORVEL_RUN_STARTED", "WINEPREFIX",      "DISPLAY",
@@ -144,11 +147,51 @@ protected:
                                  "GORVEL_SERVER_OF=" + bed().string()});
     }
 
-    // The live Wine servers of this bed's prefix.
-    std::set<pid_t> servers() const {
+    // The live Wine servers of this bed's prefix, and Wine's other processes there.
+    std::set<pid_t> servers() const { return processesOfWine(true); }
+    std::set<pid_t> programsOfWine() const { return processesOfWine(false); }
+
+    std::set<pid_t> processesOfWine(bool servers) const {
         auto ids = processesBearing({"WINEPREFIX=" + prefix().string()});
-        std::erase_if(ids, [](pid_t id) { return programOf(id).find("wineserver") == std::string::npos; });
+        std::erase_if(ids, [servers](pid_t id) {
+            const auto program = programOf(id);
+            return !program.starts_with("/usr/lib/wine/") ||
+                   (program.find("wineserver") != std::string::npos) != servers;
+        });
         return ids;
+    }
+
+    // The PATH setting of a wine that does not start while refusal() lies beside it, for processes that have
+    // inherited Refused. So the failure is made through this stand-in, not by a real fault of Wine.
+    std::string pathWithRefusingWine() const {
+        const auto shims = refusal().parent_path();
+        std::filesystem::create_directory(shims);
+        writeFile(shims / "wine",
+                  "#!/bin/sh\n[ \"${refused-}\" ] && [ -e \"$0.refused\" ] && exit 1\n"
+                  "exec /usr/bin/wine \"$@\"\n");
+        std::filesystem::permissions(shims / "wine", std::filesystem::perms::owner_exec,
+                                     std::filesystem::perm_options::add);
+        return "PATH=" + shims.string() + ":" + std::getenv("PATH");
+    }
+    std::filesystem::path refusal() const { return checkout_ / "shims/wine.refused"; }
+
+    // Kills the server while the watch cannot start Wine, and waits until its notes have that many lines.
+    testing::AssertionResult crashWhileRefused(pid_t server, size_t notes) const {
+        writeFile(refusal(), "");
+        if (kill(server, SIGSEGV) != 0) return testing::AssertionFailure() << "could not kill " << server;
+        if (eventually([&] { return crashes().size() >= notes; }, RestartLimit))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << readTextFile(bed() / "servers.log");
+    }
+
+    std::vector<std::string> crashes() const { return linesOf(readTextFile(bed() / "crashes")); }
+
+    // Whether the bed runs one server, which it started and watches, and which is none of these.
+    bool watchesANewServerOfItsOwn(const std::set<pid_t>& gone) const {
+        const auto successors = servers();
+        if (successors.size() != 1 || gone.contains(*successors.begin())) return false;
+        return startedByBed(*successors.begin()) &&
+               readTextFile(bed() / "watched") == std::to_string(*successors.begin()) + "\n";
     }
 
     bool startedByBed(pid_t id) const { return bears(processPath(id), "GORVEL_SERVER_OF=" + bed().string()); }
@@ -182,12 +225,8 @@ TEST_F(Testbed, AServerThatCrashesIsReplacedWithinSecondsAndItsCoreKept) {
     const auto crash = Clock::now();
     ASSERT_EQ(kill(*crashed.begin(), SIGSEGV), 0);
 
-    const auto replaced = [&] {
-        const auto successors = servers();
-        return successors.size() == 1 && successors != crashed && startedByBed(*successors.begin()) &&
-               readTextFile(bed() / "watched") == std::to_string(*successors.begin()) + "\n";
-    };
-    ASSERT_TRUE(eventually(replaced, RestartLimit)) << readTextFile(bed() / "servers.log");
+    ASSERT_TRUE(eventually([&] { return watchesANewServerOfItsOwn(crashed); }, RestartLimit))
+        << readTextFile(bed() / "servers.log");
     const auto restart = millisecondsSince(crash);
     auto program = enter({"wine", "cmd", "/c", "exit"});
     EXPECT_EQ(program.wait(), 0) << program.errors();
@@ -196,8 +235,7 @@ TEST_F(Testbed, AServerThatCrashesIsReplacedWithinSecondsAndItsCoreKept) {
         "After the crash, the bed's own server was watched within %s, and a program had run within %s\n",
         restart.c_str(), millisecondsSince(crash).c_str());
 
-    EXPECT_THAT(linesOf(readTextFile(bed() / "crashes")),
-                ElementsAre(HasSubstr("(" + std::to_string(*crashed.begin()) + ") has gone")));
+    EXPECT_THAT(crashes(), ElementsAre(HasSubstr("(" + std::to_string(*crashed.begin()) + ") has gone")));
     EXPECT_THAT(recordsOfBed(), ElementsAre("crashes", "servers.log", MatchesRegex("wineserver-.*\\.core")));
     EXPECT_EQ(user.wait(), 0) << user.errors();
     EXPECT_THAT(leftBehind(user.errors()), IsEmpty());
@@ -205,24 +243,14 @@ TEST_F(Testbed, AServerThatCrashesIsReplacedWithinSecondsAndItsCoreKept) {
 }
 
 TEST_F(Testbed, AStartAfreshThatFailsIsNotedAndTriedAgain) {
-    // While wine.refused lies beside it, this wine does not start.
-    const auto shims = checkout_ / "shims";
-    std::filesystem::create_directory(shims);
-    writeFile(shims / "wine", "#!/bin/sh\n[ -e \"$0.refused\" ] && exit 1\nexec /usr/bin/wine \"$@\"\n");
-    std::filesystem::permissions(shims / "wine", std::filesystem::perms::owner_exec,
-                                 std::filesystem::perm_options::add);
-    const auto path = "PATH=" + shims.string() + ":" + std::getenv("PATH");
-    auto user = enter({"sh", "-c", "echo in && exec cat >/dev/null"}, {path});
+    // The watch inherits what the bed's first user was given.
+    auto user = enter({"sh", "-c", "echo in && exec cat >/dev/null"}, {pathWithRefusingWine(), Refused});
     ASSERT_EQ(user.readLine(PrefixLimit), "in") << user.errors();
     const auto crashed = servers();
     ASSERT_THAT(crashed, SizeIs(1));
 
-    writeFile(shims / "wine.refused", "");
-    ASSERT_EQ(kill(*crashed.begin(), SIGSEGV), 0);
-    const auto crashes = [&] { return linesOf(readTextFile(bed() / "crashes")); };
-    ASSERT_TRUE(eventually([&] { return crashes().size() >= 3; }, RestartLimit))
-        << readTextFile(bed() / "servers.log");
-    std::filesystem::remove(shims / "wine.refused");
+    ASSERT_TRUE(crashWhileRefused(*crashed.begin(), 3));
+    std::filesystem::remove(refusal());
     ASSERT_TRUE(
         eventually([&] { return crashes().back().ends_with("Wine has started afresh"); }, RestartLimit));
     EXPECT_THAT(crashes(),
@@ -232,6 +260,70 @@ TEST_F(Testbed, AStartAfreshThatFailsIsNotedAndTriedAgain) {
     ASSERT_THAT(successors, SizeIs(1));
     EXPECT_TRUE(startedByBed(*successors.begin()));
     EXPECT_EQ(enter({"wine", "cmd", "/c", "exit"}).wait(), 0);
+    EXPECT_EQ(user.wait(), 0) << user.errors();
+    EXPECT_THAT(leftBehind(user.errors()), IsEmpty());
+    EXPECT_THAT(processesOfBed(), IsEmpty());
+}
+
+// The server that replaces a crashed one is killed once the start afresh has begun two programs on it: its
+// own, and the boot of the prefix that the first program starts. That one waits on the server.
+TEST_F(Testbed, AServerThatEndsWhileWineStartsAfreshIsGivenUpWithinSecondsAndNamed) {
+    auto user = enter({"sh", "-c", "echo in && exec cat >/dev/null"});
+    ASSERT_EQ(user.readLine(PrefixLimit), "in") << user.errors();
+    const auto first = servers();
+    ASSERT_THAT(first, SizeIs(1));
+    const auto programsBefore = programsOfWine();
+    ASSERT_EQ(kill(*first.begin(), SIGSEGV), 0);
+
+    pid_t second = 0;
+    const auto booting = [&] {
+        const auto started =
+            std::ranges::count_if(programsOfWine(), [&](pid_t id) { return !programsBefore.contains(id); });
+        for (const pid_t id : servers())
+            if (!first.contains(id) && started >= 2) second = id;
+        return second != 0;
+    };
+    ASSERT_TRUE(eventually(booting, RestartLimit)) << readTextFile(bed() / "servers.log");
+    const auto crash = Clock::now();
+    ASSERT_EQ(kill(second, SIGSEGV), 0);
+
+    const std::set<pid_t> crashed{*first.begin(), second};
+    ASSERT_TRUE(eventually([&] { return watchesANewServerOfItsOwn(crashed); }, RestartLimit))
+        << readTextFile(bed() / "servers.log");
+    auto program = enter({"wine", "cmd", "/c", "exit"});
+    EXPECT_EQ(program.wait(), 0) << program.errors();
+    std::printf("After the second crash, a program had run within %s\n", millisecondsSince(crash).c_str());
+
+    EXPECT_THAT(crashes(), ElementsAre(HasSubstr("(" + std::to_string(*first.begin()) + ") has gone"),
+                                       HasSubstr("(" + std::to_string(second) + ") has gone")));
+    EXPECT_THAT(recordsOfBed(), ElementsAre("crashes", "servers.log", MatchesRegex("wineserver-.*\\.core"),
+                                            MatchesRegex("wineserver-.*\\.core")));
+    EXPECT_EQ(user.wait(), 0) << user.errors();
+    EXPECT_THAT(leftBehind(user.errors()), IsEmpty());
+    EXPECT_THAT(processesOfBed(), IsEmpty());
+}
+
+// Only the watch inherits the refusal, so a user who arrives while it waits to try again boots Wine.
+TEST_F(Testbed, WineThatAUserBootsWhileTheWatchWaitsToTryAgainIsWatchedAndLeftRunning) {
+    const auto path = pathWithRefusingWine();
+    auto user = enter({"sh", "-c", "echo in && exec cat >/dev/null"}, {path, Refused});
+    ASSERT_EQ(user.readLine(PrefixLimit), "in") << user.errors();
+    const auto crashed = servers();
+    ASSERT_THAT(crashed, SizeIs(1));
+
+    ASSERT_TRUE(crashWhileRefused(*crashed.begin(), 2));
+    auto second = enter({"sh", "-c", "echo in && exec wine cmd /k"}, {path});
+    ASSERT_EQ(second.readLine(PrefixLimit), "in") << second.errors();
+
+    ASSERT_TRUE(
+        eventually([&] { return crashes().back().ends_with("Wine has started afresh"); }, RestartLimit))
+        << readTextFile(bed() / "crashes");
+    EXPECT_TRUE(watchesANewServerOfItsOwn(crashed));
+    EXPECT_EQ(enter({"wine", "cmd", "/c", "exit"}).wait(), 0);
+    EXPECT_TRUE(second.isRunning());
+    EXPECT_EQ(second.wait(), 0) << second.errors();
+
+    std::filesystem::remove(refusal());
     EXPECT_EQ(user.wait(), 0) << user.errors();
     EXPECT_THAT(leftBehind(user.errors()), IsEmpty());
     EXPECT_THAT(processesOfBed(), IsEmpty());
