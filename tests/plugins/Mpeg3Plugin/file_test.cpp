@@ -1,7 +1,13 @@
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <new>
+#include <optional>
 #include <random>
 
 #include "mpeg_test.h"
+#include "plugins/Mpeg3Plugin/audio_index.h"
+#include "plugins/Mpeg3Plugin/picture_index.h"
 #include "tests/support/utilities/allocation_limit.h"
 
 namespace gorvel::test {
@@ -143,6 +149,80 @@ TEST_P(MpegFiles, ThatFindNoMemoryPartWayAreLeftAsTheyWere) {
     EXPECT_TRUE(
         failsForWantOfMemory(1 << 12, [&] { return mpeg("ReReadAudio", handle, buffer, 0, 20000, 0); }));
     EXPECT_EQ(mpeg("GetSample", handle, 0), 20000.0);
+}
+
+// Where the data of each frame lies and, for a picture, the first and last picture that it needs.
+using IndexEntries = std::vector<std::array<int64_t, 4>>;
+
+IndexEntries entriesOf(mpeg::PictureIndex& index) {
+    IndexEntries entries;
+    for (int64_t frame = 0; frame < index.countFramesUpTo(INT64_MAX); ++frame) {
+        const mpeg::CodedPicture& picture = index.picture(index.pictureOfFrame(frame));
+        entries.push_back({picture.data.offset, static_cast<int64_t>(picture.data.size), picture.firstNeeded,
+                           picture.lastNeeded});
+    }
+    return entries;
+}
+
+IndexEntries entriesOf(mpeg::AudioIndex& index) {
+    IndexEntries entries;
+    for (int64_t frame = 0; frame < index.countFramesUpTo(INT64_MAX); ++frame)
+        entries.push_back({index.frame(frame).offset, static_cast<int64_t>(index.frame(frame).size), 0, 0});
+    return entries;
+}
+
+template <class Index>
+void expectEveryRefusalUndone(const std::string& path, mpeg::Medium medium) {
+    const mpeg::Source source = mpeg::findSource(path).value();
+    const auto countOnce = [&](size_t refusedRequest) -> std::optional<IndexEntries> {
+        mpeg::ElementaryStream stream{source, {medium, 0}};
+        Index index{stream};
+        const auto counting = [&] {
+            try {
+                return index.countFramesUpTo(INT64_MAX) > 0;
+            } catch (const std::bad_alloc&) {
+                return false;
+            }
+        };
+        if (refusedRequest > 0 && refusingRequest(refusedRequest, counting).refusals == 0) return {};
+        return entriesOf(index);
+    };
+    const IndexEntries neverRefused = countOnce(0).value();
+    size_t request = 1;
+    for (; const auto entries = countOnce(request); ++request) {
+        EXPECT_TRUE(*entries == neverRefused)
+            << path << " with request " << request << " refused: " << entries->size() << " frames, of which "
+            << std::ranges::mismatch(*entries, neverRefused).in1 - entries->begin()
+            << " are as they should be";
+    }
+    EXPECT_GT(request, 1U) << path;
+}
+
+// Each index is counted with one of its requests refused, and asked again without: it must end as one that
+// was never refused, whichever request it was. Two of the faults need a film made to fit. The window over a
+// stream grows by packets of 2048 bytes, and a search for a start code reads 4096; so zeros, which may stand
+// before any start code, put the first slice at 4090 and the next picture at 8184, and the window has to grow
+// for that picture's header. And a stray byte and a false header stand before the sound's twentieth frame:
+// only the header that should follow it, past 8192, shows it to be false.
+TEST(FilmIndexes, ThatFindNoMemoryAtAnyRequestEndAsOnesThatNeverDid) {
+    FilmStudio studio;
+    std::string pictures = ffmpeg(Pictures + "-f mpeg1video -threads 1");
+    const auto moveStartCode = [&](size_t from, size_t to) {
+        const size_t code = pictures.find(std::string{"\0\0\1", 3}, from);
+        ASSERT_LT(code, to);
+        pictures.insert(code, to - code, '\0');
+    };
+    moveStartCode(pictures.find(std::string{"\0\0\1\1", 4}), 4090);
+    moveStartCode(4094, 8184);
+    ASSERT_EQ(pictures[8187], '\0') << "the second picture";
+    expectEveryRefusalUndone<mpeg::PictureIndex>(studio.store(pictures), mpeg::Medium::Video);
+
+    constexpr size_t FrameSize = 384;
+    std::string sound = ffmpeg(Sounds + "-c:a mp2 -ar 48000 -b:a 128k -f mp2 -threads 1");
+    ASSERT_EQ(sound.substr(0, 3), "\xFF\xFD\x84");
+    const char falseHeader[] = {'\0', '\xFF', '\xFD', '\xE4', sound[3]};
+    sound.insert(20 * FrameSize, falseHeader, sizeof falseHeader);
+    expectEveryRefusalUndone<mpeg::AudioIndex>(studio.store(sound), mpeg::Medium::Audio);
 }
 
 TEST_P(MpegFiles, HaveOnlyTheStreamsThatBeginInTheirFirst16Megabytes) {

@@ -11,10 +11,12 @@ namespace {
 
 // Of the thread that runs the call under test.
 thread_local size_t largestRequest = SIZE_MAX;
+thread_local size_t refusedRequest = 0;  // none
+thread_local size_t requests = 0;
 thread_local size_t refused = 0;
 
 void* allocate(size_t size) {
-    if (size > largestRequest) {
+    if (size > largestRequest || (refusedRequest != 0 && ++requests == refusedRequest)) {
         ++refused;
         throw std::bad_alloc{};
     }
@@ -34,19 +36,33 @@ void* allocateOrNull(size_t size) noexcept {
 // Lifts the limit however the work ends.
 class Limit {
 public:
-    explicit Limit(size_t largest) : previous_(std::exchange(largestRequest, largest)) { refused = 0; }
-    ~Limit() { largestRequest = previous_; }
+    Limit(size_t largest, size_t refusing)
+        : previousLargest_(std::exchange(largestRequest, largest)),
+          previousRefused_(std::exchange(refusedRequest, refusing)) {
+        requests = refused = 0;
+    }
+    ~Limit() {
+        largestRequest = previousLargest_;
+        refusedRequest = previousRefused_;
+    }
     Limit(const Limit&) = delete;
     Limit& operator=(const Limit&) = delete;
 
 private:
-    size_t previous_;
+    size_t previousLargest_;
+    size_t previousRefused_;
 };
 
 }  // namespace
 
 size_t refusalsDuring(size_t largest, const std::function<void()>& work) {
-    const Limit limit{largest};
+    const Limit limit{largest, 0};
+    work();
+    return refused;
+}
+
+size_t refusalsOfRequest(size_t refusing, const std::function<void()>& work) {
+    const Limit limit{SIZE_MAX, refusing};
     work();
     return refused;
 }

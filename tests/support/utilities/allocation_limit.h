@@ -3,8 +3,10 @@
 // A program that links gorvel_allocation_limit gets its own operator new and delete, over malloc and free.
 // While a call runs under a limit, every request of its thread for more than that many bytes throws
 // std::bad_alloc, so a test can show what a primitive does when the memory for a large input cannot be had.
-// Other threads, and the test's own checks afterwards, are not limited. The sanitizers cannot show it: their
-// allocator ends the program instead of throwing.
+// A limit can instead refuse one request, counted from the start of the call, whatever its size, so that a
+// test can run out of memory at each step of a call in turn. Other threads, and the test's own checks
+// afterwards, are not limited. The sanitizers cannot show it: their allocator ends the program instead of
+// throwing.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,8 +19,10 @@
 
 namespace gorvel::test {
 
-// Runs the work under the limit, and answers how many requests were refused.
+// Both run the work under a limit, and answer how many requests were refused. The work's requests are
+// numbered from 1.
 size_t refusalsDuring(size_t largestRequest, const std::function<void()>& work);
+size_t refusalsOfRequest(size_t refusedRequest, const std::function<void()>& work);
 
 template <class Answer>
 struct LimitedCall {
@@ -30,6 +34,15 @@ template <class Call>
 LimitedCall<std::invoke_result_t<Call&>> underAllocationLimit(size_t largestRequest, Call&& call) {
     std::optional<std::invoke_result_t<Call&>> answer;
     const size_t refusals = refusalsDuring(largestRequest, [&] { answer.emplace(call()); });
+    return {std::move(*answer), refusals};
+}
+
+// The same with only the call's request of that number refused, whatever its size. A call that makes fewer
+// requests is refused none.
+template <class Call>
+LimitedCall<std::invoke_result_t<Call&>> refusingRequest(size_t refusedRequest, Call&& call) {
+    std::optional<std::invoke_result_t<Call&>> answer;
+    const size_t refusals = refusalsOfRequest(refusedRequest, [&] { answer.emplace(call()); });
     return {std::move(*answer), refusals};
 }
 
