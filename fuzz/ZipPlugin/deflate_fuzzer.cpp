@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
 
 #include "tests/plugins/ZipPlugin/streams.h"
@@ -219,17 +218,15 @@ private:
         const Handle table = field(input_.ConsumeBool() ? WindowField::HashHeads : WindowField::HashChain);
         const int32_t delta = rarely() ? number() : input_.PickValueInArray({0, 1, 32768, 65536, -1});
         const bool isWords = table.className() == "WordArray";
-        // Copied and compared whole, which is much quicker here than word by word.
-        std::vector<int32_t> expected(isWords ? table.size() : 0);
-        if (isWords) std::memcpy(expected.data(), table.body().data(), expected.size() * sizeof(int32_t));
+        // Copied and compared as whole ranges, which is much quicker here than word by word; a table of no
+        // words is an empty range like any other.
+        std::vector<int32_t> expected = isWords ? table.elements<int32_t>() : std::vector<int32_t>{};
         for (int32_t& word : expected)
             word = word < delta ? 0 : static_cast<int32_t>(static_cast<uint32_t>(word) - delta);
         const Handle answer =
             Machine::callIn("ZipPlugin", "primitiveDeflateUpdateHashTable", 7, table, delta);
         check(answer == (isWords ? Literal{7} : failure), "a table refused or taken wrongly");
-        if (isWords)
-            check(std::memcmp(expected.data(), table.body().data(), expected.size() * sizeof(int32_t)) == 0,
-                  "positions rebased wrongly");
+        if (isWords) check(std::ranges::equal(expected, table.body<int32_t>()), "positions rebased wrongly");
     }
 
     // ---- Sending
