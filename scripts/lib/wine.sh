@@ -186,19 +186,12 @@ bedProcesses() {
 }
 
 # Ends what a server left behind. A process whose server has gone may hang instead of ending, so it gets no
-# choice. Each id has just been found alive and ours. Wine may be started next, and would take a server that was
-# still ending for the one to use, so this waits a little for them to end.
+# choice. Each id has just been found alive and ours.
 endProcesses() {
-    local ids id tick
+    local ids
     ids=$(bedProcesses "$@")
     [[ $ids ]] || return 0
     kill -KILL $ids 2>/dev/null || true
-    for id in $ids; do
-        for ((tick = 0; tick < 100; tick++)); do
-            isAlive "$id" || break
-            sleep 0.02
-        done
-    done
 }
 
 isWineServer() {
